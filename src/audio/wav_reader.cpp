@@ -1,0 +1,76 @@
+#include "audio/wav_reader.h"
+
+#include "platform/program_end.h"
+
+std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate)
+{
+    if (frameRate == 0) return 0;
+    std::int32_t quotient = sampleRate / frameRate;
+    if ((sampleRate % frameRate != 0) && ((sampleRate < 0) != (frameRate < 0))) --quotient;  // toward minus infinity
+    return static_cast<std::int16_t>(quotient & 0x7FFE);  // even, and bits 1 to 14 only
+}
+
+std::int16_t periodFor(std::int16_t sampleRate)
+{
+    constexpr std::int32_t colourClock = 3579545;
+    if (sampleRate == 0) return -32768;
+    std::int32_t period = colourClock / sampleRate;
+    if (colourClock % sampleRate != 0 && sampleRate < 0) --period;
+    return period < -32768 || period > 32767 ? std::int16_t{-32768} : static_cast<std::int16_t>(period);
+}
+
+static bool startsWithRiff(ByteFile& wav) { return idIs(readChunkId(wav), "RIFF"); }
+
+void openAudioFile(Console& console, ByteFile& wav, std::string& path, bool stopOnUnusablePath)
+{
+    for (;;) {
+        printLine(console, "audio file (must be 8-bit uncompressed WAV)");
+        Answer answer = readAnswer(console);
+        path = answer.item;
+        if (stopOnUnusablePath) {
+            PathProblem problem = pathProblem(path);
+            if (problem == PathProblem::empty) errorStop(console, "Bad file name or number");
+            if (problem == PathProblem::missingDirectory) errorStop(console, "Path not found");
+        }
+        if (openForReading(wav, path) && startsWithRiff(wav)) return;
+        printLine(console, "specified audio file doesn't have a RIFF header!");
+        closeFile(wav);
+        if (answer.endOfInput) failWith(console, "no more answers: the audio file question cannot be answered");
+    }
+}
+
+AudioInfo readWavHeader(ByteFile& wav, Console& console, std::int16_t frameRate)
+{
+    AudioInfo audio{};
+    skipBytes(wav, 20);  // bytes 4 to 23
+    audio.sampleRate = readLe16(wav);
+    skipBytes(wav, 6);   // the high half of the rate, the byte rate
+    audio.channels = readLe16(wav);
+    skipBytes(wav, 16);  // bits per sample, data id and size, six bytes of a 44-byte header
+    printText(console, "samplerate: ");
+    printNumber(console, audio.sampleRate);
+    printEmptyLine(console);
+    printText(console, "channels: ");
+    printNumber(console, audio.channels);
+    printEmptyLine(console);
+    audio.samplesPerFrame = samplesPerFrameFor(audio.sampleRate, frameRate);
+    audio.period = periodFor(audio.sampleRate);
+    return audio;
+}
+
+void readFrameAudio(ByteFile& wav, const AudioInfo& audio, AudioBlock& left, AudioBlock& right)
+{
+    // Samples past the end of the WAV read as 0 and so become -128.
+    std::uint8_t bytes[2 * maxSamplesPerFrame];
+    int n = audio.samplesPerFrame;
+    if (!isStereo(audio)) {
+        readBytes(wav, bytes, static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) left.samples[i] = static_cast<std::int8_t>(bytes[i] ^ 0x80);
+        return;
+    }
+    readBytes(wav, bytes, static_cast<std::size_t>(2 * n));
+    for (int i = 0; i < n; ++i) {
+        left.samples[i] = static_cast<std::int8_t>(bytes[2 * i] ^ 0x80);
+        right.samples[i] = static_cast<std::int8_t>(bytes[2 * i + 1] ^ 0x80);
+    }
+}

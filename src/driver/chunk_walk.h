@@ -1,0 +1,102 @@
+#pragma once
+// The walk through the movie data that both revisions make: chunk header,
+// key poll, end of file, LIST entered, frame chunks of stream 0 converted,
+// every other chunk passed over with its pad byte, then the frame count.
+//
+// A Movie offers readMovieBytes(movie, dst, n), skipMovieBytes(movie, n) and
+// movieAtEnd(movie); Frames offers convertFrame(frames, movie, chunkSize).
+// Both are resolved at compile time, so no byte goes through a pointer call.
+
+#include "encoder/picture.h"
+#include "platform/byte_file.h"
+#include "platform/key_poll.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+enum class LoopEnd { quitKey, endOfMovie, frameCountReached };
+
+inline constexpr int quitKey = 'q';
+
+// The revision 1.03 movie: the AVI file read directly.
+inline void readMovieBytes(ByteFile& movie, std::uint8_t* dst, std::size_t n) { readBytes(movie, dst, n); }
+inline void skipMovieBytes(ByteFile& movie, std::int64_t n) { skipBytes(movie, n); }
+inline bool movieAtEnd(ByteFile& movie) { return atEndOfFile(movie); }
+
+template <class Movie>
+std::int32_t readMovieLe32(Movie& movie)
+{
+    std::uint8_t b[4];
+    readMovieBytes(movie, b, 4);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                                     static_cast<std::uint32_t>(b[2]) << 16 |
+                                     static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+inline bool isFrameChunk(const ChunkId& id) { return idIs(id, "00dc") || idIs(id, "00db"); }
+
+// Data of size s, plus the pad byte behind an odd size; nothing for s <= 0.
+inline std::int64_t paddedSize(std::int32_t size) { return size <= 0 ? 0 : std::int64_t{size} + (size & 1); }
+
+// How a frame chunk's data becomes the picture. A chunk of height x 640
+// bytes is read whole. A chunk of size 0 (a repeated frame, as some writers
+// store it) repeats the picture as it stands. Any other size is read as far
+// as it goes, the missing rows black, and the rest is passed over, so the
+// walk stays in step with the chunks. A negative size says nothing and is
+// read as height x 640 bytes.
+struct FrameChunk {
+    bool repeatPicture;
+    std::int64_t pictureBytes;  // bytes of the chunk read as rows
+    std::int64_t restBytes;     // passed over behind the rows
+};
+
+inline FrameChunk frameChunkLayout(std::int32_t size, std::int16_t height)
+{
+    std::int64_t picture = std::int64_t{rowInputBytes} * std::max<std::int16_t>(height, 0);
+    if (size == 0) return FrameChunk{true, 0, 0};
+    if (size < 0) return FrameChunk{false, picture, 0};
+    std::int64_t read = std::min<std::int64_t>(size, picture);
+    return FrameChunk{false, read, paddedSize(size) - read};
+}
+
+// The next picture row of a frame chunk; rows beyond the chunk's data are black.
+template <class Movie>
+void readFrameRow(Movie& movie, std::uint8_t* row, std::int64_t& pictureBytesLeft)
+{
+    auto n = static_cast<std::size_t>(std::min<std::int64_t>(rowInputBytes, pictureBytesLeft));
+    readMovieBytes(movie, row, n);
+    std::memset(row + n, 0, rowInputBytes - n);
+    pictureBytesLeft -= static_cast<std::int64_t>(n);
+}
+
+// Picture rows in the order the movie stores them: bottom row first, or
+// top row first for a top-down movie. Returns the FrameImage index.
+inline std::int16_t rowIndex(int rowsRead, std::int16_t height, bool topDown)
+{
+    return static_cast<std::int16_t>(topDown ? rowsRead : height - 1 - rowsRead);
+}
+
+template <class Movie, class Frames>
+LoopEnd walkMovieChunks(Movie& movie, Frames& frames, const KeyPoll& keys, std::int32_t frameCount)
+{
+    std::int32_t framesWritten = 0;
+    for (;;) {
+        ChunkId id;
+        readMovieBytes(movie, reinterpret_cast<std::uint8_t*>(id.data()), 4);
+        std::int32_t size = readMovieLe32(movie);
+        if (pollKey(keys) == quitKey) return LoopEnd::quitKey;
+        if (movieAtEnd(movie)) return LoopEnd::endOfMovie;
+        if (idIs(id, "LIST")) {
+            skipMovieBytes(movie, 4);  // the list type: the walk steps into every list
+            continue;
+        }
+        if (isFrameChunk(id)) {
+            convertFrame(frames, movie, size);
+            ++framesWritten;
+        } else {
+            skipMovieBytes(movie, paddedSize(size));
+        }
+        if (framesWritten == frameCount) return LoopEnd::frameCountReached;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the dialog gathers and the frame loop uses, for the whole run.
+
+#include "audio/wav_reader.h"
+#include "avi/avi_header.h"
+#include "output/tarvex_writer.h"
+#include "platform/byte_file.h"
+
+#include <string>
+
+struct ConversionJob {
+    std::string aviPath;
+    ByteFile avi;
+    VideoInfo video;
+    std::string wavPath;
+    ByteFile wav;
+    AudioInfo audio;
+    std::string outputPath;
+    OutputFile output;
+    bool dither;
+};
+
+// Closes every open file; returns the status, turned into 1 when the
+// output's last bytes could not be written.
+int closeJob(ConversionJob& job, Console& console, int status);

@@ -1,0 +1,51 @@
+#include "driver/dialog.h"
+
+#include "platform/program_end.h"
+
+void printBanner(Console& console, std::string_view title)
+{
+    printEmptyLine(console);
+    printLine(console, title);
+    printLine(console, "Only uncompressed 15-bit RGB videos are supported.");
+    printEmptyLine(console);
+}
+
+void openMovie(ConversionJob& job, Console& console)
+{
+    printText(console, "input file: ");
+    printLine(console, job.aviPath);
+    printEmptyLine(console);
+    openForReading(job.avi, job.aviPath);
+    job.video = readAviHeader(job.avi, console);
+}
+
+bool isNo(const Answer& answer) { return answer.item == "n" || answer.item == "N"; }
+
+void confirmMovie(Console& console)
+{
+    printText(console, "Is this correct (y/n) ");
+    if (isNo(readAnswer(console))) endProgram(0);
+}
+
+void askForAudio(ConversionJob& job, Console& console, bool stopOnUnusablePath)
+{
+    openAudioFile(console, job.wav, job.wavPath, stopOnUnusablePath);
+    job.audio = readWavHeader(job.wav, console, job.video.frameRate);
+}
+
+void askForOutput(ConversionJob& job, Console& console)
+{
+    printText(console, "output file ");
+    job.outputPath = readAnswer(console).item;
+    if (sameFile(job.outputPath, job.avi) || sameFile(job.outputPath, job.wav))
+        failWith(console, "output file is the same as an input file: " + job.outputPath);
+    openOutputFile(job.output, job.outputPath, console);
+}
+
+int closeJob(ConversionJob& job, Console& console, int status)
+{
+    closeFile(job.avi);
+    closeFile(job.wav);
+    if (!closeOutputFile(job.output, console)) return 1;
+    return status;
+}

@@ -1,0 +1,7 @@
+#include "driver/tarvconv_run.h"
+
+int main(int argc, char** argv)
+{
+    Console console = standardConsole(ConsoleStyle::revision103);
+    return runTarvconv(joinArguments(argc, argv), console, nullptr);
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include "encoder/picture.h"
+
+// Bit 7 - j of byte 40p + k is bit p of the code of pixel 8k + j.
+void packPlaneRow(const CodeRow& codes, PlaneRow& out);
+
+// Stores the packed row as row y of the frame.
+inline void packPlaneRow(const CodeRow& codes, std::int16_t y, FrameImage& frame)
+{
+    packPlaneRow(codes, frame.rows[y]);
+}

@@ -1,0 +1,91 @@
+#include "output/tarvex_writer.h"
+
+#include "platform/program_end.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+static void putBigEndian16(std::uint8_t* at, std::int16_t value)
+{
+    auto bits = static_cast<std::uint16_t>(value);
+    at[0] = static_cast<std::uint8_t>(bits >> 8);
+    at[1] = static_cast<std::uint8_t>(bits & 0xFF);
+}
+
+FileHeader encodeFileHeader(const AudioInfo& audio, const VideoInfo& video)
+{
+    FileHeader header{'T', 'R', 'V', 'X'};
+    putBigEndian16(&header[4], audio.samplesPerFrame);
+    putBigEndian16(&header[6], audio.period);
+    putBigEndian16(&header[8], audio.channels);
+    putBigEndian16(&header[10], video.height);
+    putBigEndian16(&header[12], video.width);
+    return header;
+}
+
+std::int64_t frameRecordBytes(const AudioInfo& audio, const VideoInfo& video)
+{
+    std::int64_t rows = video.height > 0 ? video.height : 0;
+    return planeRowBytes * rows + std::int64_t{audio.samplesPerFrame} * (isStereo(audio) ? 2 : 1);
+}
+
+[[noreturn]] static void failToWrite(OutputFile& output, Console& console, int error)
+{
+    failWith(console, "cannot write output file " + output.path + ": " + std::strerror(error));
+}
+
+void openOutputFile(OutputFile& output, const std::string& path, Console& console)
+{
+    output.path = path;
+    output.committed = 0;
+    output.file = std::fopen(path.c_str(), "wb");
+    if (!output.file) failToWrite(output, console, errno);
+    // Large enough that a whole frame record of 216 lines leaves in one or two writes.
+    std::setvbuf(output.file, nullptr, _IOFBF, 1 << 16);
+}
+
+void writeOutputBytes(OutputFile& output, const std::uint8_t* bytes, std::size_t n)
+{
+    // A short write leaves the stream's error flag set; finishRecord sees it.
+    std::fwrite(bytes, 1, n, output.file);
+}
+
+void writePlaneRow(OutputFile& output, const PlaneRow& row) { writeOutputBytes(output, row.bytes, planeRowBytes); }
+
+void writeAudioBlock(OutputFile& output, const AudioBlock& block, int samples)
+{
+    writeOutputBytes(output, reinterpret_cast<const std::uint8_t*>(block.samples), static_cast<std::size_t>(samples));
+}
+
+void writeFileHeader(OutputFile& output, const AudioInfo& audio, const VideoInfo& video, Console& console)
+{
+    FileHeader header = encodeFileHeader(audio, video);
+    writeOutputBytes(output, header.data(), header.size());
+    finishRecord(output, console);
+}
+
+void finishRecord(OutputFile& output, Console& console)
+{
+    errno = 0;
+    if (std::fflush(output.file) == 0 && !std::ferror(output.file)) {
+        output.committed = std::ftell(output.file);
+        return;
+    }
+    int error = errno ? errno : EIO;
+    // Whatever part of the record reached the disk is taken back.
+    [[maybe_unused]] int cut = ftruncate(fileno(output.file), output.committed);
+    std::fclose(output.file);
+    output.file = nullptr;
+    failToWrite(output, console, error);
+}
+
+bool closeOutputFile(OutputFile& output, Console& console)
+{
+    if (!output.file) return true;
+    bool closed = std::fclose(output.file) == 0;
+    int error = errno;
+    output.file = nullptr;
+    if (!closed) printLine(console, "cannot write output file " + output.path + ": " + std::strerror(error));
+    return closed;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The Tarvex file, written front to back in one pass:
+//
+//   offset 0   "TRVX"
+//          4   samples per frame   16-bit big-endian, even
+//          6   Paula period        16-bit big-endian, signed
+//          8   channels            16-bit big-endian (2: two audio blocks)
+//         10   height H            16-bit big-endian, at most 216
+//         12   width               16-bit big-endian, always 320
+//         14   frame records, each of R = 240 * H + S * k bytes:
+//              H plane rows (top row first, six 40-byte bitplanes each),
+//              S signed 8-bit left samples, and S right samples when k = 2.
+//
+// There is no frame count, index or trailer: the records end with the file.
+
+#include "audio/wav_reader.h"
+#include "avi/avi_header.h"
+#include "encoder/picture.h"
+#include "platform/console.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+inline constexpr int fileHeaderBytes = 14;
+
+using FileHeader = std::array<std::uint8_t, fileHeaderBytes>;
+
+FileHeader encodeFileHeader(const AudioInfo& audio, const VideoInfo& video);
+
+// Bytes of one frame record.
+std::int64_t frameRecordBytes(const AudioInfo& audio, const VideoInfo& video);
+
+struct OutputFile {
+    std::FILE* file;
+    std::string path;
+    long committed;  // the end of the last whole record (or of the header)
+};
+
+// Opens the file emptied, for writing from its first byte; a failure is
+// reported with the system's reason and ends the run (status 1).
+void openOutputFile(OutputFile& output, const std::string& path, Console& console);
+
+void writeFileHeader(OutputFile& output, const AudioInfo& audio, const VideoInfo& video, Console& console);
+void writePlaneRow(OutputFile& output, const PlaneRow& row);
+void writeAudioBlock(OutputFile& output, const AudioBlock& block, int samples);
+void writeOutputBytes(OutputFile& output, const std::uint8_t* bytes, std::size_t n);
+
+// Ends a record: it reaches the file whole, or the file is cut back to the
+// last whole record and the run ends with the reason.
+void finishRecord(OutputFile& output, Console& console);
+
+// Closes the file; false (after reporting) when its last bytes did not reach it.
+bool closeOutputFile(OutputFile& output, Console& console);

@@ -1,0 +1,103 @@
+#include "platform/byte_file.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+bool openForReading(ByteFile& file, const std::string& path)
+{
+    file.file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    struct stat info;
+    file.seekable = file.file && fstat(fileno(file.file), &info) == 0 && S_ISREG(info.st_mode);
+    return file.file != nullptr;
+}
+
+void closeFile(ByteFile& file)
+{
+    if (file.file) std::fclose(file.file);
+    file.file = nullptr;
+}
+
+std::size_t readBytes(ByteFile& file, std::uint8_t* dst, std::size_t n)
+{
+    std::size_t got = file.file ? std::fread(dst, 1, n, file.file) : 0;
+    if (got < n) std::memset(dst + got, 0, n - got);
+    return got;
+}
+
+std::uint8_t readByte(ByteFile& file)
+{
+    std::uint8_t byte;
+    readBytes(file, &byte, 1);
+    return byte;
+}
+
+std::int16_t readLe16(ByteFile& file)
+{
+    std::uint8_t b[2];
+    readBytes(file, b, 2);
+    return static_cast<std::int16_t>(b[0] | b[1] << 8);
+}
+
+std::int32_t readLe32(ByteFile& file)
+{
+    std::uint8_t b[4];
+    readBytes(file, b, 4);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                                     static_cast<std::uint32_t>(b[2]) << 16 |
+                                     static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+ChunkId readChunkId(ByteFile& file)
+{
+    ChunkId id;
+    readBytes(file, reinterpret_cast<std::uint8_t*>(id.data()), 4);
+    return id;
+}
+
+void skipBytes(ByteFile& file, std::int64_t n)
+{
+    if (n <= 0 || !file.file) return;
+    if (file.seekable) {
+        struct stat info;
+        off_t at = ftello(file.file);
+        if (fstat(fileno(file.file), &info) == 0 && at >= 0) {
+            // Seeking is the same as reading and dropping, but a bogus size
+            // must not leave the position beyond the end.
+            off_t target = info.st_size - at < n ? info.st_size : at + static_cast<off_t>(n);
+            if (fseeko(file.file, target, SEEK_SET) == 0) return;
+        }
+    }
+    std::uint8_t dropped[4096];
+    while (n > 0) {
+        std::size_t step = n < static_cast<std::int64_t>(sizeof dropped) ? static_cast<std::size_t>(n) : sizeof dropped;
+        if (std::fread(dropped, 1, step, file.file) < step) return;
+        n -= static_cast<std::int64_t>(step);
+    }
+}
+
+bool atEndOfFile(ByteFile& file)
+{
+    if (!file.file) return true;
+    int c = std::getc(file.file);
+    if (c == EOF) return true;
+    std::ungetc(c, file.file);
+    return false;
+}
+
+PathProblem pathProblem(const std::string& path)
+{
+    if (path.empty()) return PathProblem::empty;
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return PathProblem::none;
+    struct stat info;
+    std::string directory = path.substr(0, slash);
+    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return PathProblem::missingDirectory;
+    return PathProblem::none;
+}
+
+bool sameFile(const std::string& path, const ByteFile& open)
+{
+    struct stat named, opened;
+    return open.file && stat(path.c_str(), &named) == 0 && fstat(fileno(open.file), &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}

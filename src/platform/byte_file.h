@@ -1,0 +1,45 @@
+#pragma once
+// Files of bytes read strictly forward. Reads past the end give zero bytes,
+// which is what every reader of the converter relies on.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct ByteFile {
+    std::FILE* file;
+    bool seekable;
+};
+
+using ChunkId = std::array<char, 4>;
+
+bool openForReading(ByteFile& file, const std::string& path);
+void closeFile(ByteFile& file);
+
+// Fills dst with n bytes; what the file does not hold reads as zero.
+// Returns how many bytes came from the file.
+std::size_t readBytes(ByteFile& file, std::uint8_t* dst, std::size_t n);
+std::uint8_t readByte(ByteFile& file);
+std::int16_t readLe16(ByteFile& file);
+std::int32_t readLe32(ByteFile& file);
+ChunkId readChunkId(ByteFile& file);
+
+// Passes over n bytes (nothing for n <= 0), never beyond the end of the file.
+void skipBytes(ByteFile& file, std::int64_t n);
+
+// True when no byte is left to read.
+bool atEndOfFile(ByteFile& file);
+
+inline bool idIs(const ChunkId& id, const char (&text)[5])
+{
+    return id[0] == text[0] && id[1] == text[1] && id[2] == text[2] && id[3] == text[3];
+}
+
+// Why a path cannot name a file at all (revision 1.01 stops on these).
+enum class PathProblem { none, empty, missingDirectory };
+PathProblem pathProblem(const std::string& path);
+
+// True when both name the same existing file.
+bool sameFile(const std::string& path, const ByteFile& open);

@@ -1,0 +1,101 @@
+#include "platform/console.h"
+
+#include "platform/key_poll.h"
+#include "platform/program_end.h"
+
+#include <unistd.h>
+
+Console standardConsole(ConsoleStyle style)
+{
+    bool revision101 = style == ConsoleStyle::revision101;
+    return Console{stdin, stdout, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1, revision101, revision101};
+}
+
+void printText(Console& console, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), console.out);
+    std::fflush(console.out);
+}
+
+void printLine(Console& console, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), console.out);
+    std::fputc('\n', console.out);
+    std::fflush(console.out);
+}
+
+void printEmptyLine(Console& console) { printLine(console, ""); }
+
+void printNumber(Console& console, std::int32_t value)
+{
+    // Non-negative numbers keep a blank where the sign would stand.
+    std::fprintf(console.out, value < 0 ? "%ld" : " %ld", static_cast<long>(value));
+    if (console.blankAfterNumbers) std::fputc(' ', console.out);
+    std::fflush(console.out);
+}
+
+Answer takeFirstItem(std::string_view line)
+{
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos) return Answer{"", false, false};
+
+    std::size_t end;
+    bool moreItems;
+    if (line[at] == '"') {
+        ++at;
+        end = line.find('"', at);
+        if (end == std::string_view::npos) end = line.size();
+        std::size_t behind = line.find_first_not_of(" \t", end + 1 < line.size() ? end + 1 : line.size());
+        moreItems = end < line.size() && behind != std::string_view::npos && line[behind] == ',';
+    } else {
+        end = line.find(',', at);
+        moreItems = end != std::string_view::npos;
+        if (!moreItems) end = line.size();
+    }
+    std::string_view item = line.substr(at, end - at);
+    if (item.size() > maxItemLength) item = item.substr(0, maxItemLength);
+    return Answer{std::string(item), moreItems, false};
+}
+
+// Reads one line without its line end; a CR before the LF belongs to the
+// line end, as answer files written on DOS and Windows have them.
+static bool readLine(std::FILE* in, std::string& line)
+{
+    line.clear();
+    int c = std::getc(in);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        line.push_back(static_cast<char>(c));
+        c = std::getc(in);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+Answer readAnswer(Console& console)
+{
+    std::string line;
+    for (;;) {
+        if (console.inputIsConsole) printText(console, "? ");
+        if (!readLine(console.in, line)) return Answer{"", false, true};
+        Answer answer = takeFirstItem(line);
+        if (!(console.redoOnMoreItems && answer.moreItems)) return answer;
+        printLine(console, "Redo from start");
+    }
+}
+
+void errorStop(Console& console, std::string_view text)
+{
+    printLine(console, text);
+    if (console.inputIsConsole && console.outputIsConsole) {
+        printLine(console, "Hit any key to return to system");
+        waitForTerminalKey(fileno(console.in));
+    }
+    endProgram(1);
+}
+
+void failWith(Console& console, std::string_view text)
+{
+    printLine(console, text);
+    endProgram(1);
+}
