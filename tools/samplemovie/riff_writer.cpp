@@ -14,7 +14,10 @@ void putLe32(Bytes& bytes, std::uint32_t value)
     putLe16(bytes, static_cast<std::uint16_t>(value >> 16));
 }
 
-void putId(Bytes& bytes, const char* id) { bytes.insert(bytes.end(), id, id + 4); }
+void putId(Bytes& bytes, const char* id)
+{
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(id[i]));
+}
 
 static void beginSized(RiffBuilder& riff, const char* id, const char* type)
 {
@@ -120,7 +123,6 @@ Bytes frameData(const std::vector<std::uint16_t>& pixels, int height, bool topDo
 Bytes wavFile(std::uint32_t sampleRate, std::uint16_t channels, const Bytes& samples, std::uint16_t bitsPerSample)
 {
     Bytes wav;
-    wav.reserve(44 + samples.size());
     std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * bitsPerSample / 8);
     putId(wav, "RIFF");
     putLe32(wav, static_cast<std::uint32_t>(36 + samples.size()));
