@@ -1,0 +1,27 @@
+#pragma once
+// Running the real programs: answers piped on standard input, everything
+// they print captured, in a scratch folder of each test's own.
+
+#include "riff_writer.h"
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int status;          // exit status, or 128 + signal
+    std::string output;  // standard output and standard error together
+};
+
+// Runs program with the given arguments (each passed as one word) and the
+// text on standard input.
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& input);
+
+// A fresh empty folder under the system's temporary folder.
+std::string makeScratchFolder();
+
+Bytes readFileBytes(const std::string& path);
+bool fileExists(const std::string& path);
+
+// "" when equal, otherwise where the first difference is and its bytes.
+std::string firstDifference(const Bytes& expected, const Bytes& actual);
