@@ -1,0 +1,41 @@
+#pragma once
+// A desktop window that shows a buffer of 0x00RRGGBB pixels, scaled up by
+// whole pixels, and the keys typed into it. Without a display nothing opens
+// and every call does nothing.
+
+#include <cstdint>
+
+struct PixelWindow {
+    void* window;    // the SDL window, renderer and texture; null while closed
+    void* renderer;
+    void* texture;
+    const std::uint32_t* pixels;  // the caller's buffer, width x height
+    int width;
+    int height;
+    std::uint64_t lastShown;      // milliseconds
+};
+
+// Keys without a text of their own, beside the characters typed.
+inline constexpr int keyClose = 0x100;  // the close button
+inline constexpr int keyEscape = 0x101;
+inline constexpr int keyLeft = 0x102;
+inline constexpr int keyRight = 0x103;
+inline constexpr int keyOther = 0x104;
+
+// True when a desktop (X11 or Wayland) or an SDL video driver is named.
+bool displayAvailable();
+
+// Opens the window black; false when there is no display or it cannot open.
+bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels);
+bool windowIsOpen(const PixelWindow& window);
+
+// Shows the pixels, at most about 60 times a second unless forced.
+void showPixelWindow(PixelWindow& window, bool force);
+
+void setPixelWindowTitle(PixelWindow& window, const char* title);
+
+// The next key typed into the window: a character, one of the key values
+// above, or noKey (-1) when none is waiting.
+int pollWindowKey(PixelWindow& window);
+
+void closePixelWindow(PixelWindow& window);
