@@ -1,0 +1,86 @@
+#include "support/movie_fixture.h"
+
+#include "encoder/bitplane_packer.h"
+#include "encoder/colour_reduction.h"
+#include "encoder/ham_encoder.h"
+#include "support/program_run.h"
+
+std::uint16_t rgb555(int red, int green, int blue)
+{
+    return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
+}
+
+Picture flatPicture(int height, std::uint16_t word) { return Picture(static_cast<std::size_t>(320 * height), word); }
+
+Picture patternPicture(int height, int seed)
+{
+    Picture picture(static_cast<std::size_t>(320 * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            int red = (x + seed * 7) % 32, green = (y * 3 + seed) % 32, blue = (x * y + seed * 13) % 32;
+            if ((x / 40 + y / 25 + seed) % 5 == 0) red = green = blue = 31;
+            picture[static_cast<std::size_t>(320 * y + x)] = rgb555(red, green, blue);
+        }
+    }
+    return picture;
+}
+
+Bytes simpleMovie(const MovieHeader& header, const std::vector<Picture>& frames)
+{
+    RiffBuilder riff;
+    beginMovie(riff, header);
+    for (const Picture& picture : frames) addChunk(riff, "00dc", frameData(picture, header.height, header.topDown));
+    return finishRiff(riff);
+}
+
+static void putBe16(Bytes& bytes, int value)
+{
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+Bytes expectedFileHeader(int samplesPerFrame, int period, int channels, int height)
+{
+    Bytes header{'T', 'R', 'V', 'X'};
+    for (int value : {samplesPerFrame, period, channels, height, 320}) putBe16(header, value);
+    return header;
+}
+
+Bytes expectedPicture(const Picture& picture, int height, bool dither)
+{
+    Bytes bytes;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t row[rowInputBytes];
+        for (int x = 0; x < rowPixels; ++x) {
+            std::uint16_t word = picture[static_cast<std::size_t>(320 * y + x)];
+            row[2 * x] = static_cast<std::uint8_t>(word);
+            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+        }
+        ComponentRow components;
+        CodeRow codes;
+        PlaneRow planes;
+        reduceRow(row, static_cast<std::int16_t>(y), dither, components);
+        encodeHamRow(components, codes);
+        packPlaneRow(codes, planes);
+        bytes.insert(bytes.end(), planes.bytes, planes.bytes + planeRowBytes);
+    }
+    return bytes;
+}
+
+Bytes expectedAudio(const Bytes& wav, int frame, int samplesPerFrame, bool stereo)
+{
+    int perSample = stereo ? 2 : 1;
+    auto sample = [&](std::size_t at) { return static_cast<std::uint8_t>((at < wav.size() ? wav[at] : 0) ^ 0x80); };
+    std::size_t first = 50 + static_cast<std::size_t>(frame) * samplesPerFrame * perSample;
+    Bytes left, right;
+    for (int i = 0; i < samplesPerFrame; ++i) {
+        left.push_back(sample(first + static_cast<std::size_t>(i * perSample)));
+        if (stereo) right.push_back(sample(first + static_cast<std::size_t>(i * perSample + 1)));
+    }
+    append(left, right);
+    return left;
+}
+
+void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+Workspace makeWorkspace() { return Workspace{makeScratchFolder()}; }
