@@ -4,7 +4,7 @@
 static std::uint8_t reduceComponent(unsigned fiveBits, unsigned raise)
 {
     unsigned value = (fiveBits >> 1) + (fiveBits & raise & 1);
-    return static_cast<std::uint8_t>(value > 15 ? 15 : value);
+    return static_cast<std::uint8_t>(value - (value >> 4));  // 16, from 31 raised, stays 15
 }
 
 void reduceRow(const std::uint8_t* row, std::int16_t y, bool dither, ComponentRow& out)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 CodeRow allCodes(HamCode value)
@@ -56,6 +58,38 @@ TEST(PackPlaneRow, LastPixelIsTheLowBitOfByte39)
     FrameImage frame{};
     packPlaneRow(codes, 215, frame);
     for (int i = 0; i < planeRowBytes; ++i) ASSERT_EQ(frame.rows[215].bytes[i], i == 39 ? 1 : 0) << "byte " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Bit 7 - j of byte 40p + k is bit p of the code of pixel 8k + j, one bit at a time.
+void packOneBitAtATime(const CodeRow& codes, PlaneRow& out)
+{
+    for (int p = 0; p < planeCount; ++p)
+        for (int k = 0; k < planeBytes; ++k) {
+            unsigned byte = 0;
+            for (int j = 0; j < 8; ++j)
+                if (codes.code[8 * k + j] & (1 << p)) byte |= 128u >> j;
+            out.bytes[planeBytes * p + k] = static_cast<std::uint8_t>(byte);
+        }
+}
+
+TEST(PackPlaneRow, EqualsPackingOneBitAtATime)
+{
+    std::uint32_t state = 12345;
+    for (int trial = 0; trial < 2000; ++trial) {
+        CodeRow codes;
+        for (HamCode& code : codes.code) {
+            state = state * 1664525u + 1013904223u;
+            code = static_cast<HamCode>(state >> 26);  // 0 to 63
+        }
+        PlaneRow fast, plain;
+        packPlaneRow(codes, fast);
+        packOneBitAtATime(codes, plain);
+        ASSERT_EQ(0, std::memcmp(fast.bytes, plain.bytes, planeRowBytes)) << "trial " << trial;
+    }
 }
 
 }  // namespace
