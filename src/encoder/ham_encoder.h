@@ -5,6 +5,8 @@
 
 #include "encoder/picture.h"
 
+#include <cstdlib>
+
 // The 16 fixed base colours: bit 3 of the index picks the half (0/10 or
 // 5/15), bits 2, 1, 0 raise red, green, blue. Files do not carry them.
 inline constexpr Rgb4 BasePalette[16] = {
@@ -12,27 +14,22 @@ inline constexpr Rgb4 BasePalette[16] = {
     {5, 5, 5},   {5, 5, 15},  {5, 15, 5},  {5, 15, 15},  {15, 5, 5},  {15, 5, 15},  {15, 15, 5},  {15, 15, 15},
 };
 
-inline constexpr HamCode whiteCode = 15;
-inline constexpr HamCode blackCode = 0;
-
 // The base colour that column 0 takes for a pixel.
 int baseColourIndex(Rgb4 pixel);
 
-// The code for one pixel after column 0, updating the shown colour.
+// The code for one pixel after column 0, updating the shown colour. White
+// and black take their base colour; otherwise the component farthest from
+// the shown colour is set, equal distances going to green before red
+// before blue.
 inline HamCode encodeHamPixel(Rgb4 pixel, Rgb4& shown)
 {
-    if (pixel.red == 15 && pixel.green == 15 && pixel.blue == 15) {
-        shown = BasePalette[whiteCode];
-        return whiteCode;
+    if ((pixel.red & pixel.green & pixel.blue) == 15 || (pixel.red | pixel.green | pixel.blue) == 0) {
+        shown = pixel;
+        return static_cast<HamCode>(pixel.red);  // base colour 15 or 0
     }
-    if (pixel.red == 0 && pixel.green == 0 && pixel.blue == 0) {
-        shown = BasePalette[blackCode];
-        return blackCode;
-    }
-    int dr = pixel.red > shown.red ? pixel.red - shown.red : shown.red - pixel.red;
-    int dg = pixel.green > shown.green ? pixel.green - shown.green : shown.green - pixel.green;
-    int db = pixel.blue > shown.blue ? pixel.blue - shown.blue : shown.blue - pixel.blue;
-    // Equal distances: green before red before blue.
+    int dr = std::abs(pixel.red - shown.red);
+    int dg = std::abs(pixel.green - shown.green);
+    int db = std::abs(pixel.blue - shown.blue);
     if (db > dg && db > dr) {
         shown.blue = pixel.blue;
         return static_cast<HamCode>(hamSetBlue | pixel.blue);
@@ -56,8 +53,7 @@ struct IgnoreShownColours {
 template <class Receiver>
 void encodeHamRow(const ComponentRow& row, CodeRow& out, Receiver&& shownColour)
 {
-    Rgb4 first{row.red[0], row.green[0], row.blue[0]};
-    int base = baseColourIndex(first);
+    int base = baseColourIndex(Rgb4{row.red[0], row.green[0], row.blue[0]});
     Rgb4 shown = BasePalette[base];
     out.code[0] = static_cast<HamCode>(base);
     shownColour(0, shown);

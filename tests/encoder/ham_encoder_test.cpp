@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -100,6 +101,51 @@ TEST(EncodeHamPixel, TiesAndShortcuts)
     for (const Case& c : table) {
         Rgb4 shown = c.shown;
         EXPECT_EQ(encodeHamPixel(c.pixel, shown), c.code);
+    }
+}
+
+Rgb4 unpackRgb4(unsigned rgb)
+{
+    return Rgb4{static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 4 & 15),
+                static_cast<std::uint8_t>(rgb & 15)};
+}
+
+// The coding rule as steps: white, black, then the farthest component.
+HamCode encodeStepByStep(Rgb4 pixel, Rgb4& shown)
+{
+    if (pixel.red == 15 && pixel.green == 15 && pixel.blue == 15) {
+        shown = pixel;
+        return 15;
+    }
+    if (pixel.red == 0 && pixel.green == 0 && pixel.blue == 0) {
+        shown = pixel;
+        return 0;
+    }
+    int dr = std::abs(pixel.red - shown.red), dg = std::abs(pixel.green - shown.green),
+        db = std::abs(pixel.blue - shown.blue);
+    if (db > dg && db > dr) {
+        shown.blue = pixel.blue;
+        return static_cast<HamCode>(16 + pixel.blue);
+    }
+    if (dr >= db && dr > dg) {
+        shown.red = pixel.red;
+        return static_cast<HamCode>(32 + pixel.red);
+    }
+    shown.green = pixel.green;
+    return static_cast<HamCode>(48 + pixel.green);
+}
+
+TEST(EncodeHamPixel, EqualsTheStepsForEveryPixelAndShownColour)
+{
+    for (unsigned pixel = 0; pixel < 4096; ++pixel) {
+        for (unsigned before = 0; before < 4096; ++before) {
+            Rgb4 stepShown = unpackRgb4(before), shown = unpackRgb4(before);
+            HamCode expected = encodeStepByStep(unpackRgb4(pixel), stepShown);
+            HamCode code = encodeHamPixel(unpackRgb4(pixel), shown);
+            if (code != expected || !(shown == stepShown))
+                FAIL() << "pixel " << std::hex << pixel << " shown " << before << ": code " << int{code} << ", expected "
+                       << int{expected};
+        }
     }
 }
 
