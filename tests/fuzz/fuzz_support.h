@@ -1,0 +1,25 @@
+#pragma once
+// What the fuzz harnesses share: a scratch folder with a fixed WAV, a
+// console over memory, and the checks every run must pass.
+
+#include "platform/console.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct FuzzFolder {
+    std::string movie, sound, output;
+};
+
+// A folder of this process's own, holding an 8000 Hz mono WAV.
+FuzzFolder makeFuzzFolder();
+void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// Answers from memory, everything printed dropped.
+Console fuzzConsole(std::string& answers);
+void closeFuzzConsole(Console& console);
+
+// Aborts unless the status is 0 or 1 and the output, if any, is a header
+// followed by whole frame records; then removes the output.
+void checkRunEnd(int status, const std::string& output);

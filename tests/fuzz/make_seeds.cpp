@@ -1,0 +1,68 @@
+// Writes the seed corpus of the harnesses: small movies of the shapes that
+// writers produce, and WAVs.
+
+#include "riff_writer.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+MovieHeader smallMovie(int height, int frames)
+{
+    MovieHeader header;
+    header.height = height;
+    header.frames = frames;
+    return header;
+}
+
+Bytes pictureBytes(int height, int seed)
+{
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(320 * height));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i * 97 + seed * 1031);
+    return frameData(pixels, height, false);
+}
+
+Bytes plainMovie()
+{
+    RiffBuilder riff;
+    beginMovie(riff, smallMovie(2, 2));
+    addChunk(riff, "00dc", pictureBytes(2, 1));
+    addChunk(riff, "00dc", pictureBytes(2, 2));
+    addChunk(riff, "idx1", Bytes(32, 0));
+    return finishRiff(riff);
+}
+
+Bytes interleavedMovie()
+{
+    RiffBuilder riff;
+    MovieHeader header = smallMovie(1, 3);
+    header.topDown = true;
+    beginMovie(riff, header);
+    beginList(riff, "rec ");
+    addChunk(riff, "01wb", Bytes(7, 0x80));
+    addChunk(riff, "00db", pictureBytes(1, 3));
+    endList(riff);
+    addChunk(riff, "00dc", {});
+    addChunk(riff, "00dc", Bytes(5, 0x1F));
+    return finishRiff(riff);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds MOVIE_FOLDER WAV_FOLDER\n");
+        return 2;
+    }
+    std::string movies = argv[1], sounds = argv[2];
+    bool written = writeFileBytes(movies + "/plain.avi", plainMovie()) &&
+                   writeFileBytes(movies + "/interleaved.avi", interleavedMovie());
+    Bytes frameRate25{24};  // the WAV harness's first byte is the frame rate less one
+    Bytes mono = wavFile(8000, 1, Bytes(700, 0x90)), stereo = wavFile(44100, 2, Bytes(300, 0x10), 16);
+    mono.insert(mono.begin(), frameRate25.begin(), frameRate25.end());
+    stereo.insert(stereo.begin(), frameRate25.begin(), frameRate25.end());
+    written = written && writeFileBytes(sounds + "/mono.wav", mono) && writeFileBytes(sounds + "/stereo.wav", stereo);
+    return written ? 0 : 1;
+}
