@@ -17,6 +17,7 @@ void packPlaneRow(const CodeRow& codes, PlaneRow& out)
     for (int k = 0; k < planeBytes; ++k) {
         std::uint64_t eight;
         std::memcpy(&eight, codes.code + 8 * k, 8);
+#pragma GCC unroll 6
         for (int p = 0; p < planeCount; ++p) out.bytes[planeBytes * p + k] = gatherLowBits(eight >> p);
     }
 }

@@ -80,6 +80,19 @@ TEST(EncodeHamRow, BlackAndWhiteRowsTakeBaseCodes)
     }
 }
 
+// One pixel after column 0 as the row coder codes it.
+HamCode encodeHamPixel(Rgb4 pixel, Rgb4& shown)
+{
+    if (isWhiteOrBlack(pixel)) {
+        shown = pixel;
+        return pixel.red;
+    }
+    unsigned lanes = toLanes(shown);
+    HamCode code = encodeHamModify(toLanes(pixel), lanes);
+    shown = fromLanes(lanes);
+    return code;
+}
+
 TEST(EncodeHamPixel, TiesAndShortcuts)
 {
     struct Case {
