@@ -1,0 +1,70 @@
+// A conversion allocates what it needs once: a movie of 200 frames costs
+// as many heap allocations as one of 10.
+
+#include "driver/tarvconv_run.h"
+#include "support/movie_fixture.h"
+#include "support/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+
+namespace {
+long allocations = 0;
+}
+
+// Every allocation of the process, the C++ ones included, passes here.
+extern "C" void* malloc(std::size_t n)
+{
+    ++allocations;
+    return __libc_malloc(n);
+}
+extern "C" void* calloc(std::size_t count, std::size_t n)
+{
+    ++allocations;
+    return __libc_calloc(count, n);
+}
+extern "C" void* realloc(void* old, std::size_t n)
+{
+    ++allocations;
+    return __libc_realloc(old, n);
+}
+
+namespace {
+
+long allocationsOfConversion(int frames)
+{
+    Workspace space = makeWorkspace();
+    std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
+    MovieHeader header;
+    header.height = 216;
+    header.frames = frames;
+    writeFileBytes(movie, simpleMovie(header, std::vector<Picture>(static_cast<std::size_t>(frames), patternPicture(216, 1))));
+    writeFileBytes(sound, wavFile(22050, 2, Bytes(1000, 0x70)));
+    std::string answers = "y\n" + sound + "\n" + out + "\ny\n";
+    Console console{fmemopen(answers.data(), answers.size(), "r"), std::fopen("/dev/null", "w"), false, false,
+                    false, false};
+    KeyPoll noKeys{nullptr, nullptr};
+    long before = allocations;
+    int status = runTarvconv(movie, console, &noKeys);
+    long used = allocations - before;
+    std::fclose(console.in);
+    std::fclose(console.out);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFileBytes(out).size(), 14u + static_cast<std::size_t>(frames) * (216 * 240 + 2 * 882));
+    return used;
+}
+
+TEST(Allocations, IndependentOfTheMovieLength)
+{
+    long ten = allocationsOfConversion(10), twoHundred = allocationsOfConversion(200);
+    EXPECT_GT(ten, 0);
+    EXPECT_EQ(ten, twoHundred);
+}
+
+}  // namespace
