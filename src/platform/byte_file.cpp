@@ -1,11 +1,25 @@
 #include "platform/byte_file.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
+
+// A FIFO is opened without waiting for a writer: with none, it reads as an
+// empty file instead of holding the program forever.
+static std::FILE* openWithoutWaiting(const std::string& path)
+{
+    int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
 
 bool openForReading(ByteFile& file, const std::string& path)
 {
-    file.file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    file.file = openWithoutWaiting(path);
     struct stat info;
     file.seekable = file.file && fstat(fileno(file.file), &info) == 0 && S_ISREG(info.st_mode);
     return file.file != nullptr;

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "support/tarvex_check.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -38,22 +40,15 @@ void closeFuzzConsole(Console& console)
     std::fclose(console.out);
 }
 
-static int bigEndian16(const std::uint8_t* at) { return static_cast<std::int16_t>(at[0] << 8 | at[1]); }
-
 void checkRunEnd(int status, const std::string& output)
 {
     if (status != 0 && status != 1) std::abort();
     struct stat info;
     if (stat(output.c_str(), &info) != 0) return;
-    std::uint8_t header[14] = {};
-    std::FILE* file = std::fopen(output.c_str(), "rb");
-    std::size_t got = file ? std::fread(header, 1, sizeof header, file) : 0;
-    if (file) std::fclose(file);
+    static std::uint8_t file[1 << 24];
+    std::FILE* stream = std::fopen(output.c_str(), "rb");
+    std::size_t size = stream ? std::fread(file, 1, sizeof file, stream) : 0;
+    if (stream) std::fclose(stream);
     unlink(output.c_str());
-    if (info.st_size == 0) return;  // ended between the output question and the header
-    if (got != sizeof header) std::abort();
-    int samples = bigEndian16(header + 4), channels = bigEndian16(header + 8), height = bigEndian16(header + 10);
-    long record = 240L * (height > 0 ? height : 0) + static_cast<long>(samples) * (channels == 2 ? 2 : 1);
-    long records = info.st_size - 14;
-    if (record == 0 ? records != 0 : records % record != 0) std::abort();
+    if (size != static_cast<std::size_t>(info.st_size) || !holdsWholeRecords(file, size)) std::abort();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,8 +19,20 @@ static std::string scratchFile(const char* stem)
     return path;
 }
 
+static int waitWithLimit(pid_t child, int secondsLimit)
+{
+    int status = 0;
+    for (int waited = 0; waited < secondsLimit * 1000; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        usleep(1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return status;
+}
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input)
+                         const std::string& input, int secondsLimit)
 {
     std::string inputPath = scratchFile("tarv-in-"), outputPath = scratchFile("tarv-out-");
     writeFileBytes(inputPath, Bytes(input.begin(), input.end()));
@@ -36,7 +49,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     pid_t child;
     int status = -1;
     if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(child, &status, 0);
+        status = waitWithLimit(child, secondsLimit);
     posix_spawn_file_actions_destroy(&actions);
 
     Bytes printed = readFileBytes(outputPath);

@@ -13,9 +13,10 @@ struct ProgramResult {
 };
 
 // Runs program with the given arguments (each passed as one word) and the
-// text on standard input.
+// text on standard input. A run that takes longer than the limit is killed
+// (status 128 + 9).
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input);
+                         const std::string& input, int secondsLimit = 30);
 
 // A fresh empty folder under the system's temporary folder.
 std::string makeScratchFolder();
