@@ -10,12 +10,13 @@
 #include "encoder/picture.h"
 #include "platform/byte_file.h"
 #include "platform/key_poll.h"
+#include "platform/stop_signals.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-enum class LoopEnd { quitKey, endOfMovie, frameCountReached };
+enum class LoopEnd { quitKey, stopSignal, endOfMovie, frameCountReached };
 
 inline constexpr int quitKey = 'q';
 
@@ -86,6 +87,7 @@ LoopEnd walkMovieChunks(Movie& movie, Frames& frames, const KeyPoll& keys, std::
         readMovieBytes(movie, reinterpret_cast<std::uint8_t*>(id.data()), 4);
         std::int32_t size = readMovieLe32(movie);
         if (pollKey(keys) == quitKey) return LoopEnd::quitKey;
+        if (stopSignalReceived()) return LoopEnd::stopSignal;
         if (movieAtEnd(movie)) return LoopEnd::endOfMovie;
         if (idIs(id, "LIST")) {
             skipMovieBytes(movie, 4);  // the list type: the walk steps into every list

@@ -3,6 +3,7 @@
 #include "driver/dialog.h"
 #include "driver/frame_loop.h"
 #include "platform/program_end.h"
+#include "platform/stop_signals.h"
 
 std::string joinArguments(int argc, char** argv)
 {
@@ -27,19 +28,23 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     confirmMovie(console);
     askForAudio(job, console, false);
     askForOutput(job, console);
+    setUnfinishedOutput(job.outputPath.c_str());
     askForDithering(job, console);
     writeFileHeader(job.output, job.audio, job.video, console);
+    watchStopSignalsInConversion();
 
     TerminalKeys terminal{};
     if (!keys) startTerminalKeys(terminal, fileno(console.in));
     KeyPoll terminalPoll = terminalKeyPoll(terminal);
+    LoopEnd end;
     try {
-        runFrameLoop(job, console, keys ? *keys : terminalPoll);
+        end = runFrameLoop(job, console, keys ? *keys : terminalPoll);
     } catch (...) {
         stopTerminalKeys(terminal);
         throw;
     }
     stopTerminalKeys(terminal);
+    if (end == LoopEnd::stopSignal) endProgram(128 + stopSignalReceived());
 }
 
 int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* keys)
@@ -47,10 +52,13 @@ int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* key
     ConversionJob job{};
     job.aviPath = aviPath;
     int status = 0;
+    watchStopSignalsInDialog();
     try {
         convert(job, console, keys);
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
-    return closeJob(job, console, status);
+    status = closeJob(job, console, status);
+    restoreStopSignals();
+    return status;
 }

@@ -1,0 +1,110 @@
+// Stop signals: during the conversion the frame in progress is finished and
+// the run ends between records with status 128 + the signal; during the
+// dialog the run ends at once and leaves no output file without a header.
+
+#include "support/movie_fixture.h"
+#include "support/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A converter whose movie or answers arrive through pipes the test holds.
+pid_t startConverter(const std::string& program, const std::string& movie, int input)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(movie.c_str()), nullptr};
+    pid_t child = -1;
+    posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+void writeAll(int fd, const Bytes& bytes, std::size_t from, std::size_t to)
+{
+    while (from < to) {
+        ssize_t n = write(fd, bytes.data() + from, to - from);
+        if (n <= 0) return;
+        from += static_cast<std::size_t>(n);
+    }
+}
+
+int exitStatus(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr int height = 8;
+constexpr std::size_t record = height * 240 + 320;
+
+TEST(StopSignals, DuringTheConversionTheFrameInProgressIsFinished)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        Workspace space = makeWorkspace();
+        std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
+        MovieHeader header;
+        header.height = height;
+        header.frames = 10;
+        Bytes avi = simpleMovie(header, std::vector<Picture>(10, patternPicture(height, 3)));
+        writeFileBytes(sound, wavFile(8000, 1, Bytes(100, 0x80)));
+        std::string answers = "y\n" + sound + "\n" + out + "\ny\n";
+        writeFileBytes(space.path("answers"), Bytes(answers.begin(), answers.end()));
+        ASSERT_EQ(mkfifo(movie.c_str(), 0600), 0);
+        int feed = open(movie.c_str(), O_RDWR);  // a writer before the reader comes
+        int input = open(space.path("answers").c_str(), O_RDONLY);
+        pid_t child = startConverter(TARVCONV_PATH, movie, input);
+        close(input);
+
+        // Everything up to half of the third frame; the converter waits there.
+        std::size_t thirdFrame = avi.size() - 8 * (8 + height * 640);
+        std::size_t halfway = thirdFrame + 8 + height * 320;
+        writeAll(feed, avi, 0, halfway);
+        for (int waited = 0; waited < 1000 && readFileBytes(out).size() < 14 + 2 * record; ++waited) usleep(10000);
+        kill(child, signal);
+        usleep(100000);
+        writeAll(feed, avi, halfway, avi.size());
+        int status = exitStatus(child);
+        close(feed);
+        EXPECT_EQ(status, 128 + signal);
+        EXPECT_EQ(readFileBytes(out).size(), 14 + 3 * record) << "signal " << signal;
+    }
+}
+
+TEST(StopSignals, DuringTheDialogNoHeaderlessOutputStays)
+{
+    Workspace space = makeWorkspace();
+    std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
+    MovieHeader header;
+    header.height = height;
+    writeFileBytes(movie, simpleMovie(header, {patternPicture(height, 1)}));
+    writeFileBytes(sound, wavFile(8000, 1, Bytes(100, 0x80)));
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    pid_t child = startConverter(TARVCONV_PATH, movie, answers[0]);
+    close(answers[0]);
+    std::string typed = "y\n" + sound + "\n" + out + "\n";  // the dithering answer never comes
+    writeAll(answers[1], Bytes(typed.begin(), typed.end()), 0, typed.size());
+    for (int waited = 0; waited < 200 && !fileExists(out); ++waited) usleep(10000);
+    EXPECT_TRUE(fileExists(out));
+    usleep(100000);
+    kill(child, SIGINT);
+    EXPECT_EQ(exitStatus(child), 128 + SIGINT);
+    close(answers[1]);
+    EXPECT_FALSE(fileExists(out));
+}
+
+}  // namespace
