@@ -41,11 +41,3 @@ void askForOutput(ConversionJob& job, Console& console)
         failWith(console, "output file is the same as an input file: " + job.outputPath);
     openOutputFile(job.output, job.outputPath, console);
 }
-
-int closeJob(ConversionJob& job, Console& console, int status)
-{
-    closeFile(job.avi);
-    closeFile(job.wav);
-    if (!closeOutputFile(job.output, console)) return 1;
-    return status;
-}

@@ -1,0 +1,9 @@
+#include "driver/conversion_job.h"
+
+int closeJob(ConversionJob& job, Console& console, int status)
+{
+    closeFile(job.avi);
+    closeFile(job.wav);
+    if (!closeOutputFile(job.output, console)) return 1;
+    return status;
+}
