@@ -12,6 +12,7 @@ namespace {
 struct FramePath {
     ConversionJob* job;
     Console* console;
+    PreviewWindow* preview;
     std::uint8_t row[rowInputBytes];
     ComponentRow components;
     CodeRow codes;
@@ -44,18 +45,21 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
             std::int16_t y = rowIndex(rowsRead, video.height, video.topDown);
             readFrameRow(movie, path.row, left);
             reduceRow(path.row, y, path.job->dither, path.components);
-            encodeHamRow(path.components, path.codes);
+            encodeHamRow(path.components, path.codes,
+                         [&preview = *path.preview, y](int x, Rgb4 shown) { showPixel(preview, x, y, shown); });
             packPlaneRow(path.codes, y, path.image);
         }
         skipMovieBytes(movie, chunk.restBytes);
     }
     writeFrameRecord(path);
+    countPreviewFrame(*path.preview);
 }
 
-LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys)
+LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys, PreviewWindow& preview)
 {
     auto path = std::make_unique<FramePath>();  // zeroed: a repeated frame before the first is black
     path->job = &job;
     path->console = &console;
+    path->preview = &preview;
     return walkMovieChunks(job.avi, *path, keys, job.video.frameCount);
 }

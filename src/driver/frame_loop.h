@@ -1,11 +1,13 @@
 #pragma once
 // The conversion of revision 1.03: every frame chunk becomes one frame
 // record, its rows reduced (with the checkerboard when dithering is on),
-// HAM6-coded and packed bottom-up, written top-down, followed by its sound.
+// HAM6-coded, shown in the preview and packed bottom-up, written top-down,
+// followed by its sound.
 
 #include "driver/chunk_walk.h"
 #include "driver/conversion_job.h"
 #include "platform/console.h"
 #include "platform/key_poll.h"
+#include "preview/preview_window.h"
 
-LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys);
+LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys, PreviewWindow& preview);

@@ -4,6 +4,9 @@
 #include "driver/frame_loop.h"
 #include "platform/program_end.h"
 #include "platform/stop_signals.h"
+#include "preview/preview_window.h"
+
+#include <memory>
 
 std::string joinArguments(int argc, char** argv)
 {
@@ -21,6 +24,24 @@ static void askForDithering(ConversionJob& job, Console& console)
     job.dither = !isNo(readAnswer(console));
 }
 
+// The frame loop's keys: the caller's own, else those typed into an open
+// preview (the terminal then stays as it is), else single terminal keys.
+static KeyPoll frameKeySource(const KeyPoll* keys, const PreviewWindow& preview, TerminalKeys& terminal,
+                              Console& console)
+{
+    if (keys) return *keys;
+    if (previewIsOpen(preview)) return KeyPoll{};
+    startTerminalKeys(terminal, fileno(console.in));
+    return terminalKeyPoll(terminal);
+}
+
+// The window and the terminal are given back at every end, at once.
+static void closeFrameKeys(TerminalKeys& terminal, PreviewWindow& preview)
+{
+    closePreview(preview);
+    stopTerminalKeys(terminal);
+}
+
 static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
 {
     printBanner(console, "AVI to Tarvex converter V1.03");
@@ -33,17 +54,18 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     writeFileHeader(job.output, job.audio, job.video, console);
     watchStopSignalsInConversion();
 
+    auto preview = std::make_unique<PreviewWindow>();  // zeroed: black, closed
+    openPreview(*preview, job.video.frameCount);
     TerminalKeys terminal{};
-    if (!keys) startTerminalKeys(terminal, fileno(console.in));
-    KeyPoll terminalPoll = terminalKeyPoll(terminal);
+    PreviewKeys frameKeys{preview.get(), frameKeySource(keys, *preview, terminal, console)};
     LoopEnd end;
     try {
-        end = runFrameLoop(job, console, keys ? *keys : terminalPoll);
+        end = runFrameLoop(job, console, previewKeyPoll(frameKeys), *preview);
     } catch (...) {
-        stopTerminalKeys(terminal);
+        closeFrameKeys(terminal, *preview);
         throw;
     }
-    stopTerminalKeys(terminal);
+    closeFrameKeys(terminal, *preview);
     if (end == LoopEnd::stopSignal) endProgram(128 + stopSignalReceived());
 }
 

@@ -9,6 +9,6 @@
 // Program arguments after the program's name, joined with single spaces.
 std::string joinArguments(int argc, char** argv);
 
-// keys: the frame loop's key source; nullptr reads single keys from the
-// console's terminal once the dialog is over.
+// keys: the frame loop's key source; nullptr reads the keys typed into the
+// preview window, or without one single keys from the console's terminal.
 int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* keys);

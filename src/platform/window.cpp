@@ -5,6 +5,12 @@
 #include <SDL.h>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+// libdbus, which SDL starts for input methods, keeps one read buffer past
+// its own shutdown; the leak check is for our memory.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 bool displayAvailable()
 {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
@@ -20,8 +26,14 @@ static int scaleFor(int width, int height)
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels)
 {
     window = PixelWindow{nullptr, nullptr, nullptr, pixels, width, height, 0};
+    // Ctrl-C in the terminal must still end the program, not become a
+    // close request that the window passes over.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!displayAvailable() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The renderer draws in software; presenting through a hidden OpenGL
+    // texture instead costs more than the drawing (llvmpipe under Xvfb).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int scale = scaleFor(width, height);
     SDL_Window* sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
                                              height * scale, 0);
@@ -44,13 +56,11 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     return true;
 }
 
-bool windowIsOpen(const PixelWindow& window) { return window.texture != nullptr; }
-
-void showPixelWindow(PixelWindow& window, bool force)
+bool showPixelWindow(PixelWindow& window, bool force)
 {
-    if (!windowIsOpen(window)) return;
+    if (!windowIsOpen(window)) return false;
     std::uint64_t now = SDL_GetTicks64();
-    if (!force && now - window.lastShown < 16) return;
+    if (!force && now - window.lastShown < 16) return false;
     window.lastShown = now;
     auto* renderer = static_cast<SDL_Renderer*>(window.renderer);
     auto* texture = static_cast<SDL_Texture*>(window.texture);
@@ -58,6 +68,7 @@ void showPixelWindow(PixelWindow& window, bool force)
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+    return true;
 }
 
 void setPixelWindowTitle(PixelWindow& window, const char* title)

@@ -27,10 +27,11 @@ bool displayAvailable();
 
 // Opens the window black; false when there is no display or it cannot open.
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels);
-bool windowIsOpen(const PixelWindow& window);
+inline bool windowIsOpen(const PixelWindow& window) { return window.texture != nullptr; }
 
-// Shows the pixels, at most about 60 times a second unless forced.
-void showPixelWindow(PixelWindow& window, bool force);
+// Shows the pixels, at most about 60 times a second unless forced; true
+// when they were shown.
+bool showPixelWindow(PixelWindow& window, bool force);
 
 void setPixelWindowTitle(PixelWindow& window, const char* title);
 

@@ -62,6 +62,7 @@ long allocationsOfConversion(int frames)
 
 TEST(Allocations, IndependentOfTheMovieLength)
 {
+    allocationsOfConversion(1);  // what a process allocates once, whatever it runs
     long ten = allocationsOfConversion(10), twoHundred = allocationsOfConversion(200);
     EXPECT_GT(ten, 0);
     EXPECT_EQ(ten, twoHundred);

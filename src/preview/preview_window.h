@@ -1,0 +1,60 @@
+#pragma once
+// The preview of revision 1.03: each frame drawn pixel by pixel while it is
+// coded, in the colours a HAM6 display shows for the codes just written, in
+// a 320 x 240 desktop window. A view only: without a display nothing opens,
+// nothing is drawn, and the conversion runs the same.
+
+#include "encoder/picture.h"
+#include "platform/key_poll.h"
+#include "platform/window.h"
+
+#include <cstdint>
+
+inline constexpr int previewWidth = 320;
+inline constexpr int previewHeight = 240;
+inline constexpr int previewTitleBytes = 64;
+
+struct PreviewWindow {
+    PixelWindow window;
+    std::uint32_t pixels[previewHeight * previewWidth];  // 0x00RRGGBB, row y at previewWidth * y
+    std::int32_t framesShown;  // frames drawn whole
+    std::int32_t frameCount;   // the frames the movie announces
+    std::int32_t titleFrames;  // framesShown as the title last gave it
+    char title[previewTitleBytes];
+};
+
+// A 4-bit component stands in the upper half of its 8-bit channel, so v
+// shows as 16 v and white as 240, 240, 240.
+constexpr std::uint32_t previewColour(Rgb4 c)
+{
+    return std::uint32_t{c.red} << 20 | std::uint32_t{c.green} << 12 | std::uint32_t{c.blue} << 4;
+}
+
+// Opens the window, all black, titled with the progress; false when there
+// is no display or the window cannot open, which nobody needs to report.
+bool openPreview(PreviewWindow& preview, std::int32_t frameCount);
+
+inline bool previewIsOpen(const PreviewWindow& preview) { return windowIsOpen(preview.window); }
+
+// Called for every coded pixel, so it stays inline and draws into memory
+// only; the window shows the memory when the frame loop polls its keys.
+inline void showPixel(PreviewWindow& preview, int x, int y, Rgb4 c)
+{
+    if (previewIsOpen(preview)) preview.pixels[previewWidth * y + x] = previewColour(c);
+}
+
+inline void countPreviewFrame(PreviewWindow& preview) { ++preview.framesShown; }
+
+// The frame loop's key poll while the preview may be up: every poll shows
+// what was drawn (at most about 60 times a second), then gives the next key
+// of `keys`, or of the window when `keys` has no source.
+struct PreviewKeys {
+    PreviewWindow* preview;
+    KeyPoll keys;
+};
+
+int pollPreviewKeys(void* previewKeys);
+KeyPoll previewKeyPoll(PreviewKeys& keys);
+
+// The window disappears at once; a closed preview stays closed.
+void closePreview(PreviewWindow& preview);
