@@ -62,6 +62,7 @@ long allocationsOfConversion(int frames)
 
 TEST(Allocations, IndependentOfTheMovieLength)
 {
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(display);
     allocationsOfConversion(1);  // what a process allocates once, whatever it runs
     long ten = allocationsOfConversion(10), twoHundred = allocationsOfConversion(200);
     EXPECT_GT(ten, 0);
