@@ -33,6 +33,18 @@ void writeFrameRecord(FramePath& path)
     finishRecord(job.output, *path.console);
 }
 
+// Without a window the shown colours go nowhere, and the row is coded
+// without handing them on.
+void encodeRow(FramePath& path, std::int16_t y)
+{
+    if (!previewIsOpen(*path.preview)) {
+        encodeHamRow(path.components, path.codes);
+        return;
+    }
+    encodeHamRow(path.components, path.codes,
+                 [&preview = *path.preview, y](int x, Rgb4 shown) { showPixel(preview, x, y, shown); });
+}
+
 }  // namespace
 
 void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
@@ -45,8 +57,7 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
             std::int16_t y = rowIndex(rowsRead, video.height, video.topDown);
             readFrameRow(movie, path.row, left);
             reduceRow(path.row, y, path.job->dither, path.components);
-            encodeHamRow(path.components, path.codes,
-                         [&preview = *path.preview, y](int x, Rgb4 shown) { showPixel(preview, x, y, shown); });
+            encodeRow(path, y);
             packPlaneRow(path.codes, y, path.image);
         }
         skipMovieBytes(movie, chunk.restBytes);
