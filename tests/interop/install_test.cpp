@@ -29,8 +29,9 @@ TEST_F(Install, ProgramsAndManualPagesInPlace)
                                     "mpeg4", folder + "/clip.mkv"});
     ASSERT_EQ(made.status, 0) << made.output;
     ProgramResult run = runProgram("/usr/bin/env",
-                                   {"-u", "TARVCONV", "-u", "DISPLAY", "TMPDIR=" + folder, "PATH=/usr/bin:/bin",
-                                    prefix + "/bin/tarvmake", folder + "/clip.mkv", folder + "/clip.trv"},
+                                   {"-u", "TARVCONV", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "TMPDIR=" + folder,
+                                    "PATH=/usr/bin:/bin", prefix + "/bin/tarvmake", folder + "/clip.mkv",
+                                    folder + "/clip.trv"},
                                    "");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readTarvexLayout(readFileBytes(folder + "/clip.trv")).records, 5);

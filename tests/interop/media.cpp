@@ -65,7 +65,8 @@ static void putBe32(Bytes& bytes, std::uint32_t value)
 
 // One CDXL frame: a 32-byte header, the 16 base colours as 0x0RGB words, then
 // the picture rows exactly as the Tarvex record holds them, and no sound.
-static void appendCdxlFrame(Bytes& cdxl, const std::uint8_t* picture, int height, int number, std::uint32_t& previous)
+static void appendCdxlFrame(Bytes& cdxl, const std::uint8_t* picture, int height, int number,
+                            std::uint32_t& previous)
 {
     constexpr std::uint32_t paletteBytes = 32;
     std::uint32_t size = 32 + paletteBytes + 240 * static_cast<std::uint32_t>(height);
@@ -93,8 +94,10 @@ Bytes decodeTarvexPictures(const Bytes& file, const std::string& scratch)
     TarvexLayout layout = readTarvexLayout(file);
     Bytes cdxl;
     std::uint32_t previous = 0;
-    for (std::int64_t record = 0; record < layout.records; ++record)
-        appendCdxlFrame(cdxl, recordPicture(file, layout, record), layout.height, static_cast<int>(record) + 1, previous);
+    for (std::int64_t record = 0; record < layout.records; ++record) {
+        int number = static_cast<int>(record) + 1;
+        appendCdxlFrame(cdxl, recordPicture(file, layout, record), layout.height, number, previous);
+    }
     std::string cdxlPath = scratch + "/pictures.cdxl";
     writeFileBytes(cdxlPath, cdxl);
     return decodeToRgb(cdxlPath, scratch);

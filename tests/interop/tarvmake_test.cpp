@@ -72,8 +72,8 @@ protected:
     // the test's own and no display for the converter's window.
     ProgramResult tarvmake(const std::vector<std::string>& arguments, const std::string& path = "")
     {
-        std::vector<std::string> command{"-u", "DISPLAY", "TMPDIR=" + temporary, "TARVCONV=" TARVCONV_PATH,
-                                         "TARVCONV101=" TARVCONV101_PATH};
+        std::vector<std::string> command{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "TMPDIR=" + temporary,
+                                         "TARVCONV=" TARVCONV_PATH, "TARVCONV101=" TARVCONV101_PATH};
         if (!path.empty()) command.push_back("PATH=" + path);
         command.push_back(TARVMAKE_PATH);
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -227,6 +227,8 @@ const RefusalCase refusalCases[] = {
     {"undecodable_input", {"@folder/garbage.mp4", "@folder/out.trv"}, false, 1,
      "garbage.mp4: Invalid data found when processing input"},
     {"no_video", {"@sound", "@folder/out.trv"}, false, 1, "sound.wav has no video stream"},
+    {"start_past_the_end", {"--start", "5", "@clip", "@folder/out.trv"}, false, 1,
+     "has no frames to convert from 5 s on"},
     {"missing_output_folder", {"@clip", "@folder/none/out.trv"}, false, 1, "no folder"},
     {"too_long", {"--duration", "400", "@clip", "@folder/out.trv"}, false, 1,
      "do not fit the first 1 GiB of an AVI, which holds 8387 (335 s)"},
@@ -240,6 +242,7 @@ const RefusalCase refusalCases[] = {
      "gives no samples per frame"},
     {"rev101_samples", {"--rev101", "--fps", "1", "@clip", "@folder/out.trv"}, false, 2, "at most 4096 samples"},
     {"bad_time", {"--start", "1:xx", "@clip", "@folder/out.trv"}, false, 2, "--start takes a time"},
+    {"zero_duration", {"--duration", "0", "@clip", "@folder/out.trv"}, false, 2, "--duration must be longer than 0"},
     {"missing_value", {"@clip", "@folder/out.trv", "--fps"}, false, 2, "--fps needs a value"},
     {"one_file", {"@clip"}, false, 2, "wants an INPUT movie and an OUTPUT file"},
 };
