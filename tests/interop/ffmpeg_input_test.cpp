@@ -63,15 +63,18 @@ std::string makeFfmpegSound(const FfmpegCase& c, const std::string& folder)
     return path;
 }
 
-bool holdsId(const Bytes& bytes, const char* id)
+// Where the four characters first stand, or the size when nowhere.
+std::size_t idOffset(const Bytes& bytes, const char* id)
 {
-    return std::search(bytes.begin(), bytes.end(), id, id + 4) != bytes.end();
+    return static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), id, id + 4) - bytes.begin());
 }
 
+bool holdsId(const Bytes& bytes, const char* id) { return idOffset(bytes, id) < bytes.size(); }
+
+// The height field of the video format: negative for rows stored top row first.
 std::int32_t formatHeight(const Bytes& avi)
 {
-    auto strf = std::search(avi.begin(), avi.end(), "strf", "strf" + 4);
-    return static_cast<std::int32_t>(readLe32At(avi, static_cast<std::size_t>(strf - avi.begin()) + 16));
+    return static_cast<std::int32_t>(readLe32At(avi, idOffset(avi, "strf") + 16));
 }
 
 ProgramResult convert(const std::string& avi, const std::string& wav, const std::string& output)
