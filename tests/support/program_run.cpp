@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,6 +64,12 @@ std::string makeScratchFolder()
 {
     std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tarv-test-XXXXXX";
     return mkdtemp(path.data()) ? path : std::string();
+}
+
+void removeScratchFolder(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 Bytes readFileBytes(const std::string& path)

@@ -20,6 +20,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 
 // A fresh empty folder under the system's temporary folder.
 std::string makeScratchFolder();
+// Removes a scratch folder and everything in it.
+void removeScratchFolder(const std::string& path);
 
 Bytes readFileBytes(const std::string& path);
 bool fileExists(const std::string& path);
