@@ -1,5 +1,8 @@
 #include "rev101/movie_buffer.h"
 
+#include <algorithm>
+#include <cstring>
+
 void startMovieBuffer(MovieBuffer& movie, ByteFile& avi)
 {
     movie.avi = &avi;
@@ -22,15 +25,20 @@ void skipMovieBytes(MovieBuffer& movie, std::int64_t n)
         if (movie.filled == 0) n %= movieBlockBytes;
     }
     movie.p += static_cast<std::int32_t>(n);
-    if (movie.p > movieBlockBytes - 1) {
-        movie.p -= movieBlockBytes;
-        refillMovieBuffer(movie);
-    }
+    refillWhenUsedUp(movie);
 }
 
 void readMovieBytes(MovieBuffer& movie, std::uint8_t* dst, std::size_t n)
 {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = nextMovieByte(movie);
+    // n calls of nextMovieByte, copied a block's remainder at a time.
+    while (n > 0) {
+        refillWhenUsedUp(movie);
+        std::size_t step = std::min(n, static_cast<std::size_t>(movieBlockBytes - movie.p));
+        std::memcpy(dst, movie.bytes + movie.p, step);
+        movie.p += static_cast<std::int32_t>(step);
+        dst += step;
+        n -= step;
+    }
 }
 
 bool movieAtEnd(MovieBuffer& movie) { return movie.p >= movie.filled && atEndOfFile(*movie.avi); }

@@ -25,12 +25,18 @@ void startMovieBuffer(MovieBuffer& movie, ByteFile& avi);
 // Reads the next block into the whole buffer.
 void refillMovieBuffer(MovieBuffer& movie);
 
-inline std::uint8_t nextMovieByte(MovieBuffer& movie)
+// p past the buffer's last byte: on into the next block.
+inline void refillWhenUsedUp(MovieBuffer& movie)
 {
     if (movie.p > movieBlockBytes - 1) {
         movie.p -= movieBlockBytes;
         refillMovieBuffer(movie);
     }
+}
+
+inline std::uint8_t nextMovieByte(MovieBuffer& movie)
+{
+    refillWhenUsedUp(movie);
     return movie.bytes[movie.p++];
 }
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Run under xvfb-run: starts tarvconv101 with its answers, waits until the
 # frame screen's window shows the byte at offset LAST (not 0, so not black),
-# captures the window as raw RGB, then types "q" into it.
-# Leaves in FOLDER: window.rgb, window.size ("width height"), status.
+# captures the window as raw RGB, then types "Q" and "q" into it.
+# Leaves in FOLDER: window.rgb, window.size ("width height"), after-Q
+# ("running" or "ended") and status.
 # Usage: frame_screen_window.sh PROGRAM AVI ANSWERS FOLDER LAST
 set -u
 program=$1 avi=$2 answers=$3 folder=$4 last=$5
@@ -41,6 +42,9 @@ echo "$1 $2" >"$folder/window.size"
 convert "$folder/window.png" -depth 8 "rgb:$folder/window.rgb"
 
 xdotool windowfocus --sync "$window"
+xdotool key Q
+sleep 0.5
+if kill -0 "$pid" 2>/dev/null; then echo running; else echo ended; fi >"$folder/after-Q"
 xdotool key q
 tries=0
 while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 200 ]; do

@@ -1,6 +1,6 @@
 // The frame screen in a real window under Xvfb: after the first record the
 // window shows every byte of it, each in its palette colour, the rest of the
-// screen black; "q" typed into the window ends the conversion.
+// screen black; "q" typed into the window ends the conversion, "Q" does not.
 
 #include "expected_output.h"
 #include "rev101/frame_screen.h"
@@ -61,10 +61,11 @@ TEST(FrameScreenWindow, ShowsTheRecordInThePaletteColours)
                           shellWord(TARVCONV101_PATH) + " " + shellWord(longMovie) + " " + shellWord(answers) + " " +
                           shellWord(folder) + " " + std::to_string(length - 1);
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream status(folder + "/status");
-    std::string ended;
-    status >> ended;
-    EXPECT_EQ(ended, "0") << "the run did not end by the q key";
+    std::string afterCapitalQ, status;
+    std::ifstream(folder + "/after-Q") >> afterCapitalQ;
+    std::ifstream(folder + "/status") >> status;
+    EXPECT_EQ(afterCapitalQ, "running") << "Q is not the quit key";
+    EXPECT_EQ(status, "0") << "the run did not end by the q key";
     EXPECT_EQ(firstDifference(file, readFileBytes(folder + "/window.trv")), "");
 
     int width = 0, height = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -133,6 +134,30 @@ TEST_F(Tarvconv101, WalksTheMovieDataLikeTarvconv)
 
     Bytes expected = fileHeader(320, 447, 1, 200);
     for (int f = 0; f < 3; ++f) {
+        append(expected, codedPicture(truncatedPicture(f == 0 ? first : second), 200));
+        append(expected, frameAudio(wav, f, 320, false));
+    }
+    expectBothRevisions(avi, write("sound.wav", wav), expected);
+}
+
+TEST_F(Tarvconv101, CutShortLastFrameIsBlackAtTheTop)
+{
+    MovieHeader header;
+    header.frames = 2;
+    Picture first = evenPicture(200, 22), second = evenPicture(200, 23);
+    RiffBuilder riff;
+    beginMovie(riff, header);
+    addChunk(riff, "00dc", frameData(first, 200, false));
+    Bytes bottomRows = frameData(second, 200, false);
+    bottomRows.resize(100 * 640);  // the file ends after the bottom 100 rows
+    addChunkHeader(riff, "00dc", 200 * 640);
+    addBytes(riff, bottomRows);
+    std::string avi = write("movie.avi", finishRiff(riff));
+    Bytes wav = wavFile(8000, 1, noise(800, 24));
+
+    std::fill(second.begin(), second.begin() + 100 * rowPixels, 0);
+    Bytes expected = fileHeader(320, 447, 1, 200);
+    for (int f = 0; f < 2; ++f) {
         append(expected, codedPicture(truncatedPicture(f == 0 ? first : second), 200));
         append(expected, frameAudio(wav, f, 320, false));
     }
