@@ -113,55 +113,56 @@ TEST_F(Tarvconv101, EvenComponentsGiveTarvconvsBytes)
 
 TEST_F(Tarvconv101, WalksTheMovieDataLikeTarvconv)
 {
+    Picture first = evenPicture(200, 7), second = evenPicture(200, 8);
+    MovieHeader header;
+
     // Announces 4 frames and holds 3: an odd-sized audio chunk between the
     // frames, a record list, a zero-size chunk that repeats the picture, and
     // the index behind the movie data.
-    MovieHeader header;
     header.frames = 4;
-    Picture first = evenPicture(200, 7), second = evenPicture(200, 8);
-    RiffBuilder riff;
-    beginMovie(riff, header);
-    addChunk(riff, "00dc", frameData(first, 200, false));
-    addChunk(riff, "01wb", Bytes(1023, 0x55));
-    beginList(riff, "rec ");
-    addChunk(riff, "00db", frameData(second, 200, false));
-    endList(riff);
-    addChunkHeader(riff, "00dc", 0);
-    endList(riff);
-    addChunk(riff, "idx1", Bytes(16, 0));  // not a frame: the walk goes on to the end of the file
-    std::string avi = write("movie.avi", finishRiff(riff));
-    Bytes wav = wavFile(8000, 1, noise(800, 9));
+    RiffBuilder interleaved;
+    beginMovie(interleaved, header);
+    addChunk(interleaved, "00dc", frameData(first, 200, false));
+    addChunk(interleaved, "01wb", Bytes(1023, 0x55));
+    beginList(interleaved, "rec ");
+    addChunk(interleaved, "00db", frameData(second, 200, false));
+    endList(interleaved);
+    addChunkHeader(interleaved, "00dc", 0);
+    endList(interleaved);
+    addChunk(interleaved, "idx1", Bytes(16, 0));  // not a frame: the walk goes on to the end of the file
 
-    Bytes expected = fileHeader(320, 447, 1, 200);
-    for (int f = 0; f < 3; ++f) {
-        append(expected, codedPicture(truncatedPicture(f == 0 ? first : second), 200));
-        append(expected, frameAudio(wav, f, 320, false));
-    }
-    expectBothRevisions(avi, write("sound.wav", wav), expected);
-}
-
-TEST_F(Tarvconv101, CutShortLastFrameIsBlackAtTheTop)
-{
-    MovieHeader header;
-    header.frames = 2;
-    Picture first = evenPicture(200, 22), second = evenPicture(200, 23);
-    RiffBuilder riff;
-    beginMovie(riff, header);
-    addChunk(riff, "00dc", frameData(first, 200, false));
+    // Announces 3 frames; the file ends after the bottom 100 rows of the second.
+    header.frames = 3;
+    RiffBuilder cut;
+    beginMovie(cut, header);
+    addChunk(cut, "00dc", frameData(first, 200, false));
+    addChunkHeader(cut, "00dc", 200 * 640);
     Bytes bottomRows = frameData(second, 200, false);
-    bottomRows.resize(100 * 640);  // the file ends after the bottom 100 rows
-    addChunkHeader(riff, "00dc", 200 * 640);
-    addBytes(riff, bottomRows);
-    std::string avi = write("movie.avi", finishRiff(riff));
-    Bytes wav = wavFile(8000, 1, noise(800, 24));
+    bottomRows.resize(100 * 640);
+    addBytes(cut, bottomRows);
+    Picture blackTop = second;
+    std::fill(blackTop.begin(), blackTop.begin() + 100 * rowPixels, 0);
 
-    std::fill(second.begin(), second.begin() + 100 * rowPixels, 0);
-    Bytes expected = fileHeader(320, 447, 1, 200);
-    for (int f = 0; f < 2; ++f) {
-        append(expected, codedPicture(truncatedPicture(f == 0 ? first : second), 200));
-        append(expected, frameAudio(wav, f, 320, false));
+    struct Case {
+        const char* what;
+        Bytes movie;
+        std::vector<const Picture*> records;
+    };
+    const Case table[] = {
+        {"interleaved chunks", finishRiff(interleaved), {&first, &second, &second}},
+        {"a cut-short last frame", finishRiff(cut), {&first, &blackTop}},
+    };
+    Bytes wav = wavFile(8000, 1, noise(800, 9));
+    std::string wavPath = write("sound.wav", wav);
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        Bytes expected = fileHeader(320, 447, 1, 200);
+        for (std::size_t f = 0; f < c.records.size(); ++f) {
+            append(expected, codedPicture(truncatedPicture(*c.records[f]), 200));
+            append(expected, frameAudio(wav, static_cast<int>(f), 320, false));
+        }
+        expectBothRevisions(write("movie.avi", c.movie), wavPath, expected);
     }
-    expectBothRevisions(avi, write("sound.wav", wav), expected);
 }
 
 TEST_F(Tarvconv101, ChannelValuesOtherThanOneAndTwo)
