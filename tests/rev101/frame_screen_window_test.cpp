@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -49,12 +50,12 @@ TEST(FrameScreenWindow, ShowsTheRecordInThePaletteColours)
     std::int32_t length = 216 * 240 + 2 * 4096;
     ASSERT_EQ(file.size(), static_cast<std::size_t>(14 + length));
 
-    // With the window: the same record, then a gigabyte of zero bytes (a
+    // With the window: the same record, then 64 GiB of zero bytes (holes of a
     // sparse file) walked as empty chunks until "q" ends the run.
     header.frames = 1000;
     std::string longMovie = folder + "/long.avi";
     ASSERT_TRUE(writeFileBytes(longMovie, movieOf(header, {picture})));
-    ASSERT_EQ(truncate(longMovie.c_str(), 14 + (std::int64_t{1} << 30)), 0);
+    ASSERT_EQ(truncate(longMovie.c_str(), std::int64_t{1} << 36), 0);
     std::string answers = folder + "/answers.txt";
     std::ofstream(answers) << "y\n" << wav << "\n" << folder << "/window.trv\n";
     std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' sh " + shellWord(FRAME_SCREEN_SCRIPT) + " " +
@@ -67,6 +68,7 @@ TEST(FrameScreenWindow, ShowsTheRecordInThePaletteColours)
     EXPECT_EQ(afterCapitalQ, "running") << "Q is not the quit key";
     EXPECT_EQ(status, "0") << "the run did not end by the q key";
     EXPECT_EQ(firstDifference(file, readFileBytes(folder + "/window.trv")), "");
+    std::remove(longMovie.c_str());
 
     int width = 0, height = 0;
     std::ifstream(folder + "/window.size") >> width >> height;
