@@ -86,10 +86,11 @@ TEST_F(Tarvconv101, EvenComponentsGiveTarvconvsBytes)
     struct Case {
         const char* what;
         int height, microseconds, rate, channels, samples, period;
+        bool topDown;
     };
     const Case table[] = {
-        {"stereo, 216 lines", 216, 40000, 22050, 2, 882, 162},
-        {"exactly 4096 stereo samples", 10, 200000, 20480, 2, 4096, 174},
+        {"stereo, 216 lines", 216, 40000, 22050, 2, 882, 162, false},
+        {"exactly 4096 stereo samples, rows stored top row first", 10, 200000, 20480, 2, 4096, 174, true},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
@@ -97,6 +98,7 @@ TEST_F(Tarvconv101, EvenComponentsGiveTarvconvsBytes)
         header.height = c.height;
         header.microsecondsPerFrame = c.microseconds;
         header.frames = 2;
+        header.topDown = c.topDown;
         std::vector<Picture> frames{evenPicture(c.height, 4), evenPicture(c.height, 5)};
         std::string avi = write("movie.avi", movieOf(header, frames));
         Bytes wav = wavFile(static_cast<std::uint32_t>(c.rate), static_cast<std::uint16_t>(c.channels),
