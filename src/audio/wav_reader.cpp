@@ -27,11 +27,7 @@ void openAudioFile(Console& console, ByteFile& wav, std::string& path, bool stop
         printLine(console, "audio file (must be 8-bit uncompressed WAV)");
         Answer answer = readAnswer(console);
         path = answer.item;
-        if (stopOnUnusablePath) {
-            PathProblem problem = pathProblem(path);
-            if (problem == PathProblem::empty) errorStop(console, "Bad file name or number");
-            if (problem == PathProblem::missingDirectory) errorStop(console, "Path not found");
-        }
+        if (stopOnUnusablePath) stopOnPathProblem(console, path);
         if (openForReading(wav, path) && startsWithRiff(wav)) return;
         printLine(console, "specified audio file doesn't have a RIFF header!");
         closeFile(wav);
@@ -58,19 +54,19 @@ AudioInfo readWavHeader(ByteFile& wav, Console& console, std::int16_t frameRate)
     return audio;
 }
 
-void readFrameAudio(ByteFile& wav, const AudioInfo& audio, AudioBlock& left, AudioBlock& right)
+void readFrameAudio(ByteFile& wav, const AudioInfo& audio, std::int8_t* left, std::int8_t* right)
 {
     // Samples past the end of the WAV read as 0 and so become -128.
     std::uint8_t bytes[2 * maxSamplesPerFrame];
     int n = audio.samplesPerFrame;
     if (!isStereo(audio)) {
         readBytes(wav, bytes, static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) left.samples[i] = static_cast<std::int8_t>(bytes[i] ^ 0x80);
+        for (int i = 0; i < n; ++i) left[i] = static_cast<std::int8_t>(bytes[i] ^ 0x80);
         return;
     }
     readBytes(wav, bytes, static_cast<std::size_t>(2 * n));
     for (int i = 0; i < n; ++i) {
-        left.samples[i] = static_cast<std::int8_t>(bytes[2 * i] ^ 0x80);
-        right.samples[i] = static_cast<std::int8_t>(bytes[2 * i + 1] ^ 0x80);
+        left[i] = static_cast<std::int8_t>(bytes[2 * i] ^ 0x80);
+        right[i] = static_cast<std::int8_t>(bytes[2 * i + 1] ^ 0x80);
     }
 }

@@ -39,6 +39,11 @@ void openAudioFile(Console& console, ByteFile& wav, std::string& path, bool stop
 // Reads the two header values, prints them and derives the rest.
 AudioInfo readWavHeader(ByteFile& wav, Console& console, std::int16_t frameRate);
 
-// Reads one frame's samples into the left block and, for two channels, the
-// right block.
-void readFrameAudio(ByteFile& wav, const AudioInfo& audio, AudioBlock& left, AudioBlock& right);
+// Reads one frame's samples into left and, for two channels, right; each
+// holds samplesPerFrame samples.
+void readFrameAudio(ByteFile& wav, const AudioInfo& audio, std::int8_t* left, std::int8_t* right);
+
+inline void readFrameAudio(ByteFile& wav, const AudioInfo& audio, AudioBlock& left, AudioBlock& right)
+{
+    readFrameAudio(wav, audio, left.samples, right.samples);
+}

@@ -78,6 +78,24 @@ inline std::int16_t rowIndex(int rowsRead, std::int16_t height, bool topDown)
     return static_cast<std::int16_t>(topDown ? rowsRead : height - 1 - rowsRead);
 }
 
+// Reads the picture rows of a frame chunk in the order the movie stores them
+// and hands each row's FrameImage index to codeRow, the row itself standing
+// in row; then passes over the rest of the chunk. A repeated frame hands no
+// row: the picture stays as it stands.
+template <class Movie, class RowCoder>
+void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bool topDown, std::uint8_t* row,
+                   RowCoder&& codeRow)
+{
+    FrameChunk chunk = frameChunkLayout(chunkSize, height);
+    if (chunk.repeatPicture) return;
+    std::int64_t left = chunk.pictureBytes;
+    for (int rowsRead = 0; rowsRead < height; ++rowsRead) {
+        readFrameRow(movie, row, left);
+        codeRow(rowIndex(rowsRead, height, topDown));
+    }
+    skipMovieBytes(movie, chunk.restBytes);
+}
+
 template <class Movie, class Frames>
 LoopEnd walkMovieChunks(Movie& movie, Frames& frames, const KeyPoll& keys, std::int32_t frameCount)
 {

@@ -50,18 +50,11 @@ void encodeRow(FramePath& path, std::int16_t y)
 void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
-    FrameChunk chunk = frameChunkLayout(chunkSize, video.height);
-    if (!chunk.repeatPicture) {
-        std::int64_t left = chunk.pictureBytes;
-        for (int rowsRead = 0; rowsRead < video.height; ++rowsRead) {
-            std::int16_t y = rowIndex(rowsRead, video.height, video.topDown);
-            readFrameRow(movie, path.row, left);
-            reduceRow(path.row, y, path.job->dither, path.components);
-            encodeRow(path, y);
-            packPlaneRow(path.codes, y, path.image);
-        }
-        skipMovieBytes(movie, chunk.restBytes);
-    }
+    readFrameRows(movie, chunkSize, video.height, video.topDown, path.row, [&path](std::int16_t y) {
+        reduceRow(path.row, y, path.job->dither, path.components);
+        encodeRow(path, y);
+        packPlaneRow(path.codes, y, path.image);
+    });
     writeFrameRecord(path);
     countPreviewFrame(*path.preview);
 }

@@ -8,16 +8,6 @@
 
 #include <memory>
 
-std::string joinArguments(int argc, char** argv)
-{
-    std::string joined;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) joined += ' ';
-        joined += argv[i];
-    }
-    return joined;
-}
-
 static void askForDithering(ConversionJob& job, Console& console)
 {
     printText(console, "enable dithering (y/n) ");
@@ -48,7 +38,7 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     openMovie(job, console);
     confirmMovie(console);
     askForAudio(job, console, false);
-    askForOutput(job, console);
+    askForOutput(job, console, false);
     setUnfinishedOutput(job.outputPath.c_str());
     askForDithering(job, console);
     writeFileHeader(job.output, job.audio, job.video, console);

@@ -1,13 +1,11 @@
 #pragma once
 // Revision 1.03 from its banner to its end, in-process: returns the exit status.
 
+#include "driver/dialog.h"
 #include "platform/console.h"
 #include "platform/key_poll.h"
 
 #include <string>
-
-// Program arguments after the program's name, joined with single spaces.
-std::string joinArguments(int argc, char** argv);
 
 // keys: the frame loop's key source; nullptr reads the keys typed into the
 // preview window, or without one single keys from the console's terminal.

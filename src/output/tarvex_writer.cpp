@@ -32,13 +32,16 @@ std::int64_t frameRecordBytes(const AudioInfo& audio, const VideoInfo& video)
 
 [[noreturn]] static void failToWrite(OutputFile& output, Console& console, int error)
 {
-    failWith(console, "cannot write output file " + output.path + ": " + std::strerror(error));
+    std::string line = "cannot write output file " + output.path + ": " + std::strerror(error);
+    if (!output.errorStops) failWith(console, line);
+    errorStop(console, error == ENOSPC || error == EDQUOT ? "Disk full" : line);
 }
 
-void openOutputFile(OutputFile& output, const std::string& path, Console& console)
+void openOutputFile(OutputFile& output, const std::string& path, Console& console, bool errorStops)
 {
     output.path = path;
     output.committed = 0;
+    output.errorStops = errorStops;
     output.file = std::fopen(path.c_str(), "wb");
     if (!output.file) failToWrite(output, console, errno);
     // Large enough that a whole frame record of 216 lines leaves in one or two writes.

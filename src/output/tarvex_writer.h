@@ -24,6 +24,7 @@
 #include <string>
 
 inline constexpr int fileHeaderBytes = 14;
+inline constexpr int headerPeriodOffset = 6;
 
 using FileHeader = std::array<std::uint8_t, fileHeaderBytes>;
 
@@ -35,12 +36,15 @@ std::int64_t frameRecordBytes(const AudioInfo& audio, const VideoInfo& video);
 struct OutputFile {
     std::FILE* file;
     std::string path;
-    long committed;  // the end of the last whole record (or of the header)
+    long committed;   // the end of the last whole record (or of the header)
+    bool errorStops;  // revision 1.01: failures come to the platform's error stop
 };
 
 // Opens the file emptied, for writing from its first byte; a failure is
-// reported with the system's reason and ends the run (status 1).
-void openOutputFile(OutputFile& output, const std::string& path, Console& console);
+// reported with the system's reason and ends the run (status 1). With
+// errorStops every failure of the file is an error stop instead, a write
+// that the disk cannot take naming "Disk full".
+void openOutputFile(OutputFile& output, const std::string& path, Console& console, bool errorStops);
 
 void writeFileHeader(OutputFile& output, const AudioInfo& audio, const VideoInfo& video, Console& console);
 void writePlaneRow(OutputFile& output, const PlaneRow& row);

@@ -1,6 +1,7 @@
 #include "platform/byte_file.h"
 
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -114,4 +115,49 @@ bool sameFile(const std::string& path, const ByteFile& open)
     struct stat named, opened;
     return open.file && stat(path.c_str(), &named) == 0 && fstat(fileno(open.file), &opened) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+static bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+static bool equalIgnoringCase(const char* a, const std::string& b)
+{
+    auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    std::size_t i = 0;
+    for (; a[i] != '\0' && i < b.size(); ++i)
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
+    return a[i] == '\0' && i == b.size();
+}
+
+// The first name in folder, in byte order, that equals name without regard to case.
+static std::string entryIgnoringCase(const std::string& folder, const std::string& name)
+{
+    std::string found;
+    DIR* entries = opendir(folder.empty() ? "." : folder.c_str());
+    if (!entries) return name;
+    while (const dirent* entry = readdir(entries))
+        if (equalIgnoringCase(entry->d_name, name) && (found.empty() || found > entry->d_name)) found = entry->d_name;
+    closedir(entries);
+    return found.empty() ? name : found;
+}
+
+std::string findIgnoringCase(const std::string& path)
+{
+    if (path.empty() || exists(path)) return path;
+    std::string found = path[0] == '/' ? "/" : "";
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(at, end - at);
+        at = end + 1;
+        if (component.empty()) continue;
+        std::string folder = found;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        found = folder + (exists(folder + component) ? component : entryIgnoringCase(folder, component));
+    }
+    return found;
 }

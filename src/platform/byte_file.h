@@ -41,5 +41,13 @@ inline bool idIs(const ChunkId& id, const char (&text)[5])
 enum class PathProblem { none, empty, missingDirectory };
 PathProblem pathProblem(const std::string& path);
 
+// The name under which a path finds its file where names differ in case (a
+// DOS path is capitalised, this file system is case-sensitive): the path
+// itself when it names something; otherwise, component by component, the
+// component as written when it exists, else the first name of the folder in
+// byte order that equals it without regard to case (ASCII letters), else the
+// component as written.
+std::string findIgnoringCase(const std::string& path);
+
 // True when both name the same existing file.
 bool sameFile(const std::string& path, const ByteFile& open);

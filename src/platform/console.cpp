@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include "platform/byte_file.h"
 #include "platform/key_poll.h"
 #include "platform/program_end.h"
 
@@ -92,6 +93,13 @@ void errorStop(Console& console, std::string_view text)
         waitForTerminalKey(fileno(console.in));
     }
     endProgram(1);
+}
+
+void stopOnPathProblem(Console& console, const std::string& path)
+{
+    PathProblem problem = pathProblem(path);
+    if (problem == PathProblem::empty) errorStop(console, "Bad file name or number");
+    if (problem == PathProblem::missingDirectory) errorStop(console, "Path not found");
 }
 
 void failWith(Console& console, std::string_view text)

@@ -46,5 +46,10 @@ Answer readAnswer(Console& console);
 // "Hit any key to return to system" and a wait, then the end (status 1).
 [[noreturn]] void errorStop(Console& console, std::string_view text);
 
+// Revision 1.01's error stops for a path that cannot name a file: "Bad file
+// name or number" when it is empty, "Path not found" when its directory is
+// missing. Any other path passes.
+void stopOnPathProblem(Console& console, const std::string& path);
+
 // A failure end: one line naming the cause, status 1.
 [[noreturn]] void failWith(Console& console, std::string_view text);

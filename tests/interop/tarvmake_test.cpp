@@ -198,7 +198,6 @@ TEST_F(TarvmakeMakes, DitheringOnAndOffBothStayCloseToTheClip)
 
 TEST_F(TarvmakeMakes, Revision101WritesTheSameLayout)
 {
-    if (!std::filesystem::exists(TARVCONV101_PATH)) GTEST_SKIP() << TARVCONV101_PATH " is not built yet";
     ProgramResult run = tarvmake({"--rev101", clips.pattern, folder + "/out.trv"});
     ASSERT_EQ(run.status, 0) << run.output;
     Bytes trv = readFileBytes(folder + "/out.trv");

@@ -1,0 +1,63 @@
+#include "rev101/frame_loop101.h"
+
+#include "encoder/bitplane_packer.h"
+#include "encoder/ham_encoder.h"
+#include "rev101/alternating_rounding.h"
+#include "rev101/movie_buffer.h"
+
+#include <memory>
+
+namespace {
+
+// Every buffer of the conversion, set up once before the first chunk.
+struct ScreenPath {
+    ConversionJob* job;
+    Console* console;
+    FrameScreen* screen;
+    RoundingToggles toggles;
+    std::int32_t recordLength;
+    std::uint8_t row[rowInputBytes];
+    ComponentRow components;
+    CodeRow codes;
+    PlaneRow packed;
+    std::int8_t left[maxScreenSamples];
+    std::int8_t right[maxScreenSamples];
+};
+
+void putFrameAudio(ScreenPath& path)
+{
+    ConversionJob& job = *path.job;
+    int n = job.audio.samplesPerFrame;
+    std::int32_t at = recordAudioOffset(job.video);
+    readFrameAudio(job.wav, job.audio, path.left, path.right);
+    putSamples(*path.screen, at, path.left, n);
+    if (isStereo(job.audio)) putSamples(*path.screen, at + n, path.right, n);
+}
+
+}  // namespace
+
+void convertFrame(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
+{
+    const VideoInfo& video = path.job->video;
+    readFrameRows(movie, chunkSize, video.height, video.topDown, path.row, [&path](std::int16_t y) {
+        reduceRowAlternating(path.row, path.toggles, path.components);
+        encodeHamRow(path.components, path.codes);
+        packPlaneRow(path.codes, path.packed);
+        putPlaneRow(*path.screen, y, path.packed);
+    });
+    putFrameAudio(path);
+    writeFrameRecord(*path.screen, path.job->output, path.recordLength);
+    finishRecord(path.job->output, *path.console);
+}
+
+LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll& keys)
+{
+    auto path = std::make_unique<ScreenPath>();
+    path->job = &job;
+    path->console = &console;
+    path->screen = &screen;
+    path->recordLength = frameRecordLength(job.audio, job.video);
+    auto movie = std::make_unique<MovieBuffer>();
+    startMovieBuffer(*movie, job.avi);
+    return walkMovieChunks(*movie, *path, keys, job.video.frameCount);
+}

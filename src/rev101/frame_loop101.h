@@ -1,0 +1,13 @@
+#pragma once
+// The conversion of revision 1.01: the movie read through MovieBuffer,
+// every frame chunk's rows rounded alternately, HAM6-coded and packed
+// straight into the frame screen, the frame's samples stored behind them,
+// and the record written from the screen.
+
+#include "driver/chunk_walk.h"
+#include "driver/conversion_job.h"
+#include "platform/console.h"
+#include "platform/key_poll.h"
+#include "rev101/frame_screen.h"
+
+LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll& keys);

@@ -1,0 +1,47 @@
+#include "rev101/frame_screen.h"
+
+#include "platform/key_poll.h"
+
+std::uint32_t shownScreenColour(ScreenColour colour)
+{
+    auto widen = [](std::uint32_t v) { return v << 2 | v >> 4; };
+    return widen(colour.red) << 16 | widen(colour.green) << 8 | widen(colour.blue);
+}
+
+void openFrameScreen(FrameScreen& screen)
+{
+    for (int i = 0; i < 256; ++i) screen.colours[i] = shownScreenColour(screenPalette.entries[i]);
+    for (std::int32_t o = 0; o < screenBytes; ++o) screen.shown[o] = screen.colours[screen.pixels[o]];
+    openPixelWindow(screen.window, "tarvconv101", screenWidth, screenLines, screen.shown);
+}
+
+void closeFrameScreen(FrameScreen& screen) { closePixelWindow(screen.window); }
+
+void putPlaneRow(FrameScreen& screen, std::int16_t y, const PlaneRow& row)
+{
+    std::int32_t at = planeRowBytes * y;
+    for (int j = 0; j < planeRowBytes; ++j) putScreenByte(screen, at + j, row.bytes[j]);
+}
+
+void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* samples, int n)
+{
+    for (int i = 0; i < n; ++i) putScreenByte(screen, offset + i, static_cast<std::uint8_t>(samples[i]));
+}
+
+std::int32_t frameRecordLength(const AudioInfo& audio, const VideoInfo& video)
+{
+    int blocks = isStereo(audio) ? 2 : audio.channels == 0 ? 0 : 1;
+    return recordAudioOffset(video) + blocks * std::int32_t{audio.samplesPerFrame};
+}
+
+void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_t length)
+{
+    // The screen's bytes in offset order, as getScreenByte gives them, in one write.
+    writeOutputBytes(output, &screen.pixels[0], static_cast<std::size_t>(length));
+}
+
+int pollScreenKey(FrameScreen& screen)
+{
+    showPixelWindow(screen.window, false);
+    return pollWindowKey(screen.window);
+}

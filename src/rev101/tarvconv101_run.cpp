@@ -1,0 +1,99 @@
+#include "rev101/tarvconv101_run.h"
+
+#include "driver/dialog.h"
+#include "platform/program_end.h"
+#include "rev101/frame_loop101.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+std::string commandTail(int argc, char** argv)
+{
+    std::string joined = joinArguments(argc, argv);
+    std::string tail = joined.substr(std::min(joined.find_first_not_of(" \t"), joined.size()));
+    for (char& c : tail)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return tail;
+}
+
+// The capitalised path finds its file whatever the case of the names on
+// disk; the printed line keeps the capitals.
+static void openCapitalisedMovie(ConversionJob& job, Console& console)
+{
+    printInputFile(job, console);
+    std::string fileName = findIgnoringCase(job.aviPath);
+    stopOnPathProblem(console, fileName);
+    readMovieHeader(job, console, fileName);
+}
+
+// A negative value is no byte of the header: the magic and the samples per
+// frame are in the file when the period stops the program.
+static void writeFileHeader101(ConversionJob& job, Console& console)
+{
+    if (job.audio.period < 0) {
+        FileHeader header = encodeFileHeader(job.audio, job.video);
+        writeOutputBytes(job.output, header.data(), headerPeriodOffset);
+        finishRecord(job.output, console);
+        errorStop(console, "Illegal function call");
+    }
+    writeFileHeader(job.output, job.audio, job.video, console);
+}
+
+static void checkAudioBlockSize(const ConversionJob& job, Console& console)
+{
+    if (job.audio.samplesPerFrame > maxScreenSamples)
+        errorStop(console, "Too many samples per frame: " + std::to_string(job.audio.samplesPerFrame) +
+                               " do not fit an audio block of " + std::to_string(maxScreenSamples));
+}
+
+// Keys typed into the screen's window and keys of the terminal both reach the poll.
+struct ScreenKeys {
+    FrameScreen* screen;
+    TerminalKeys* terminal;
+};
+
+static int pollScreenAndTerminal(void* context)
+{
+    auto& keys = *static_cast<ScreenKeys*>(context);
+    int key = pollScreenKey(*keys.screen);
+    return key != noKey ? key : pollTerminalKey(keys.terminal);
+}
+
+static void convert(ConversionJob& job, Console& console, FrameScreen& screen)
+{
+    printBanner(console, "AVI to Tarvex converter V1.01");
+    openCapitalisedMovie(job, console);
+    confirmMovie(console);
+    askForAudio(job, console, true);
+    askForOutput(job, console, true);
+    writeFileHeader101(job, console);
+    checkAudioBlockSize(job, console);
+    openFrameScreen(screen);
+
+    TerminalKeys terminal{};
+    startTerminalKeys(terminal, fileno(console.in));
+    ScreenKeys keys{&screen, &terminal};
+    try {
+        runFrameLoop101(job, console, screen, KeyPoll{pollScreenAndTerminal, &keys});
+    } catch (...) {
+        stopTerminalKeys(terminal);
+        throw;
+    }
+    stopTerminalKeys(terminal);
+}
+
+int runTarvconv101(const std::string& aviPath, Console& console)
+{
+    ConversionJob job{};
+    job.aviPath = aviPath;
+    auto screen = std::make_unique<FrameScreen>();  // zeroed: black before the first frame
+    int status = 0;
+    try {
+        convert(job, console, *screen);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    closeFrameScreen(*screen);
+    return closeJob(job, console, status);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Revision 1.01 from its banner to its end: returns the exit status.
+
+#include "platform/console.h"
+
+#include <string>
+
+// The command tail as the DOS command line gives it: the arguments joined
+// with single spaces, leading blanks removed, a to z in capitals.
+std::string commandTail(int argc, char** argv);
+
+int runTarvconv101(const std::string& aviPath, Console& console);

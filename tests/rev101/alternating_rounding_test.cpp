@@ -1,0 +1,72 @@
+#include "rev101/alternating_rounding.h"
+
+#include "expected_output.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A row whose first pixels are given and whose others are black.
+void fillRow(std::uint8_t* row, const std::vector<std::uint16_t>& first)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        std::uint16_t word = x < static_cast<int>(first.size()) ? first[static_cast<std::size_t>(x)] : 0;
+        row[2 * x] = static_cast<std::uint8_t>(word);
+        row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
+TEST(ReduceRowAlternating, WorkedBlueValues)
+{
+    struct Step {
+        int fiveBitBlue;
+        int toggleAfter;
+        int fourBitBlue;
+    };
+    const Step table[] = {{11, 1, 6},  {11, 0, 5},  {10, 0, 5}, {11, 1, 6},
+                          {31, 0, 15}, {31, 1, 15}, {11, 0, 5}, {0, 0, 0}};
+    std::vector<std::uint16_t> pixels;
+    for (const Step& step : table) {
+        // The row holds the table up to this step, so the toggle behind it is this step's.
+        pixels.push_back(word555(0, 0, step.fiveBitBlue));
+        std::uint8_t row[rowInputBytes];
+        fillRow(row, pixels);
+        RoundingToggles toggles{};
+        ComponentRow out;
+        reduceRowAlternating(row, toggles, out);
+        std::size_t i = pixels.size() - 1;
+        EXPECT_EQ(out.blue[i], table[i].fourBitBlue) << "step " << i;
+        EXPECT_EQ(toggles.blue, table[i].toggleAfter) << "step " << i;
+        EXPECT_EQ(toggles.green, 0);
+        EXPECT_EQ(toggles.red, 0);
+    }
+}
+
+TEST(ReduceRowAlternating, TogglesRunOnAcrossRowsAndComponentsApart)
+{
+    // Three pixels with red's dropped bit set, one with green's, none with blue's.
+    std::uint8_t row[rowInputBytes];
+    fillRow(row, {word555(3, 0, 0), word555(3, 3, 2), word555(31, 0, 0)});
+    RoundingToggles toggles{};
+    ComponentRow first, second;
+    reduceRowAlternating(row, toggles, first);
+    EXPECT_EQ(toggles.red, 1);
+    EXPECT_EQ(toggles.green, 1);
+    reduceRowAlternating(row, toggles, second);
+
+    EXPECT_EQ(first.red[0], 2);   // 1st: raised
+    EXPECT_EQ(first.red[1], 1);   // 2nd: truncated
+    EXPECT_EQ(first.red[2], 15);  // 3rd: its turn to be raised, but 15 stays
+    EXPECT_EQ(first.green[1], 2);
+    EXPECT_EQ(first.blue[1], 1);  // a dropped bit of 0 is truncated
+    EXPECT_EQ(second.red[0], 1);  // 4th: the toggle ran on from the row before
+    EXPECT_EQ(second.red[1], 2);
+    EXPECT_EQ(second.green[1], 1);
+    EXPECT_EQ(toggles.red, 0);
+    EXPECT_EQ(toggles.green, 0);
+    EXPECT_EQ(toggles.blue, 0);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "rev101/movie_buffer.h"
+
+#include "support/program_run.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::uint8_t patternByte(std::size_t i) { return static_cast<std::uint8_t>(i * 7 + i / 251); }
+
+struct BufferedFile {
+    ByteFile avi{};
+    MovieBuffer movie{};
+};
+
+// A file of n pattern bytes, read directly up to 'direct', then through the buffer.
+void openPattern(BufferedFile& file, std::size_t n, std::size_t direct)
+{
+    std::string path = makeScratchFolder() + "/movie.bin";
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = patternByte(i);
+    ASSERT_TRUE(writeFileBytes(path, bytes));
+    ASSERT_TRUE(openForReading(file.avi, path));
+    skipBytes(file.avi, static_cast<std::int64_t>(direct));
+    startMovieBuffer(file.movie, file.avi);
+}
+
+TEST(MovieBuffer, ReadsOnFromWhereTheHeaderWalkStopped)
+{
+    BufferedFile file;
+    openPattern(file, 20000, 100);
+    for (std::size_t i = 100; i < 20000; ++i) ASSERT_EQ(nextMovieByte(file.movie), patternByte(i)) << "byte " << i;
+    EXPECT_TRUE(movieAtEnd(file.movie));
+    EXPECT_EQ(nextMovieByte(file.movie), 0);  // past the end
+    closeFile(file.avi);
+}
+
+TEST(MovieBuffer, SkipsLandOnTheRightByte)
+{
+    BufferedFile file;
+    openPattern(file, 50000, 0);
+    struct Step {
+        std::int64_t skip;
+        std::size_t nextByte;
+    };
+    // Within a block, onto a block's last byte, across one block, over several.
+    const Step steps[] = {{10, 10}, {8180, 8191}, {8191, 16383}, {3 * 8192 + 5, 16384 + 3 * 8192 + 5}, {0, 40966}};
+    for (const Step& step : steps) {
+        skipMovieBytes(file.movie, step.skip);
+        ASSERT_EQ(nextMovieByte(file.movie), patternByte(step.nextByte)) << "after skipping " << step.skip;
+    }
+    EXPECT_FALSE(movieAtEnd(file.movie));
+    skipMovieBytes(file.movie, 50000 - 40967 - 1);
+    EXPECT_FALSE(movieAtEnd(file.movie));  // one byte left
+    nextMovieByte(file.movie);
+    EXPECT_TRUE(movieAtEnd(file.movie));
+    closeFile(file.avi);
+}
+
+TEST(MovieBuffer, AHugeSkipPastTheEndEndsTheMovie)
+{
+    BufferedFile file;
+    openPattern(file, 9000, 0);
+    skipMovieBytes(file.movie, 0x7FFFFFFF + std::int64_t{1});
+    EXPECT_TRUE(movieAtEnd(file.movie));
+    EXPECT_EQ(nextMovieByte(file.movie), 0);
+    closeFile(file.avi);
+}
+
+}  // namespace
