@@ -39,6 +39,33 @@ TEST(TarvplayInfo, HeaderPlaybackValuesAndRecords)
                               "end: a whole record\n");
 }
 
+TEST(TarvplayInfo, SaysWhatPlaybackDoesWithoutAUsableRate)
+{
+    struct Case {
+        TarvexHeader header;
+        const char* lines;
+    };
+    const Case table[] = {
+        {{2, 324, 1, 1, 320},
+         "sample rate: 11048 Hz (3579545 / 324)\n"
+         "frame rate: 5524.000 frames per second (not 1 to 100: playback takes 25 frames per second, without sound)\n"
+         "frames: 2\n"
+         "duration: 0.000 s\n"},
+        {{320, -32768, 2, 1, 320},
+         "sample rate: none (the period is not positive)\n"
+         "frame rate: none (playback takes 25 frames per second, without sound)\n"
+         "frames: 2\n"
+         "duration: unknown\n"},
+    };
+    std::string path = makeScratchFolder() + "/file.trv";
+    for (const Case& c : table) {
+        ASSERT_TRUE(writeFileBytes(path, tarvexFile(c.header, Bytes(static_cast<std::size_t>(2 * recordBytes(c.header))))));
+        ProgramResult run = tarvplay({"--info", path});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find(c.lines), std::string::npos) << run.output;
+    }
+}
+
 struct PngPicture {
     bool read;
     std::uint32_t width, height;

@@ -190,13 +190,13 @@ void playTarvex(TarvexFile& tarvex, Console& errors)
     player->tarvex = &tarvex;
     player->errors = &errors;
     player->frames = tarvex.layout.wholeRecords;
-    player->framesPerSecond = playbackFrameRate(tarvex, errors);
-    // About a tenth of a second of sound, and never less than two frames.
-    player->soundLead = std::max<std::int64_t>(2, std::llround(0.1 * player->framesPerSecond));
     if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height, player->pixels))
         failOnFile(errors, tarvex.path,
                    displayAvailable() ? "cannot open a window: " + std::string(SDL_GetError())
                                       : "no display to play on (--frames and --wav export without one)");
+    player->framesPerSecond = playbackFrameRate(tarvex, errors);
+    // About a tenth of a second of sound, and never less than two frames.
+    player->soundLead = std::max<std::int64_t>(2, std::llround(0.1 * player->framesPerSecond));
     openSound(*player, playbackRate(tarvex.header).usable);
     startRun(*player, 0);
     while (obeyKeys(*player)) {

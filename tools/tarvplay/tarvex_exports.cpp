@@ -27,9 +27,11 @@ static std::string sampleRateText(const TarvexHeader& header, const PlaybackRate
 
 static std::string frameRateText(const PlaybackRate& rate)
 {
-    if (rate.framesPerSecond <= 0) return "none (playback takes " + fixed3(fallbackFrameRate) + ", without sound)";
+    char fallback[80];
+    std::snprintf(fallback, sizeof fallback, "playback takes %g frames per second, without sound", fallbackFrameRate);
+    if (rate.framesPerSecond <= 0) return "none (" + std::string(fallback) + ")";
     std::string text = fixed3(rate.framesPerSecond) + " frames per second";
-    if (!rate.usable) text += " (not 1 to 100: playback takes " + fixed3(fallbackFrameRate) + ", without sound)";
+    if (!rate.usable) text += " (not 1 to 100: " + std::string(fallback) + ")";
     return text;
 }
 
