@@ -120,12 +120,12 @@ Bytes frameData(const std::vector<std::uint16_t>& pixels, int height, bool topDo
     return data;
 }
 
-Bytes wavFile(std::uint32_t sampleRate, std::uint16_t channels, const Bytes& samples, std::uint16_t bitsPerSample)
+Bytes wavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t dataBytes, std::uint16_t bitsPerSample)
 {
     Bytes wav;
     std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * bitsPerSample / 8);
     putId(wav, "RIFF");
-    putLe32(wav, static_cast<std::uint32_t>(36 + samples.size()));
+    putLe32(wav, 36 + dataBytes);
     putId(wav, "WAVE");
     putId(wav, "fmt ");
     putLe32(wav, 16);
@@ -136,7 +136,13 @@ Bytes wavFile(std::uint32_t sampleRate, std::uint16_t channels, const Bytes& sam
     putLe16(wav, blockAlign);
     putLe16(wav, bitsPerSample);
     putId(wav, "data");
-    putLe32(wav, static_cast<std::uint32_t>(samples.size()));
+    putLe32(wav, dataBytes);
+    return wav;
+}
+
+Bytes wavFile(std::uint32_t sampleRate, std::uint16_t channels, const Bytes& samples, std::uint16_t bitsPerSample)
+{
+    Bytes wav = wavHeader(sampleRate, channels, static_cast<std::uint32_t>(samples.size()), bitsPerSample);
     wav.insert(wav.end(), samples.begin(), samples.end());
     return wav;
 }

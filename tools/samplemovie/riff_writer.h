@@ -51,6 +51,10 @@ void beginMovie(RiffBuilder& riff, const MovieHeader& movie);
 // A frame chunk from 320 x height RGB555 words, stored in the movie's row order.
 Bytes frameData(const std::vector<std::uint16_t>& pixels, int height, bool topDown);
 
+// The plain 44-byte header of a PCM WAV whose data chunk holds dataBytes.
+Bytes wavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t dataBytes,
+                std::uint16_t bitsPerSample = 8);
+
 // An ordinary 8-bit PCM WAV with the plain 44-byte header.
 Bytes wavFile(std::uint32_t sampleRate, std::uint16_t channels, const Bytes& samples, std::uint16_t bitsPerSample = 8);
 

@@ -1,0 +1,355 @@
+// tarvplay run for real: --info, --frames, --wav and --compare on movies
+// converted by tarvconv, bad files, and the command line itself.
+
+#include "tarvplay_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dirent.h>
+#include <algorithm>
+#include <png.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+ProgramResult tarvplay(const std::vector<std::string>& arguments) { return runProgram(TARVPLAY_PATH, arguments, ""); }
+
+const TestMovie smallMovie{37, 3, false, 8000, 1};
+
+TEST(TarvplayInfo, HeaderPlaybackValuesAndRecords)
+{
+    ConvertedMovie converted = convertTestMovie(smallMovie, true);
+    ProgramResult run = tarvplay({"--info", converted.tarvex});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "file: " + converted.tarvex +
+                              "\n"
+                              "samples per frame: 320\n"
+                              "period: 447\n"
+                              "channels: 1 (one audio block per record)\n"
+                              "height: 37\n"
+                              "width: 320\n"
+                              "sample rate: 8008 Hz (3579545 / 447)\n"
+                              "frame rate: 25.025 frames per second\n"
+                              "frames: 3\n"
+                              "duration: 0.120 s\n"
+                              "record size: 9200 bytes (8880 picture, 320 sound)\n"
+                              "end: a whole record\n");
+}
+
+TEST(TarvplayInfo, SaysWhatPlaybackDoesWithoutAUsableRate)
+{
+    struct Case {
+        TarvexHeader header;
+        const char* lines;
+    };
+    const Case table[] = {
+        {{2, 324, 1, 1, 320},
+         "sample rate: 11048 Hz (3579545 / 324)\n"
+         "frame rate: 5524.000 frames per second (not 1 to 100: playback takes 25 frames per second, without sound)\n"
+         "frames: 2\n"
+         "duration: 0.000 s\n"},
+        {{320, -32768, 2, 1, 320},
+         "sample rate: none (the period is not positive)\n"
+         "frame rate: none (playback takes 25 frames per second, without sound)\n"
+         "frames: 2\n"
+         "duration: unknown\n"},
+    };
+    std::string path = makeScratchFolder() + "/file.trv";
+    for (const Case& c : table) {
+        ASSERT_TRUE(writeFileBytes(path, tarvexFile(c.header, Bytes(static_cast<std::size_t>(2 * recordBytes(c.header))))));
+        ProgramResult run = tarvplay({"--info", path});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find(c.lines), std::string::npos) << run.output;
+    }
+}
+
+struct PngPicture {
+    bool read;
+    std::uint32_t width, height;
+    Bytes rgb;
+};
+
+PngPicture readPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    PngPicture picture{false, 0, 0, {}};
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    picture.read = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+    return picture;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    if (dir) closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every pixel of a PNG is the encoder's shown colour at 17 x v.
+void expectPngShows(const std::string& path, const Picture& expected, int height)
+{
+    PngPicture png = readPng(path);
+    ASSERT_TRUE(png.read) << path;
+    ASSERT_EQ(png.width, 320u);
+    ASSERT_EQ(png.height, static_cast<std::uint32_t>(height));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::uint8_t levels[3] = {expected[i].red, expected[i].green, expected[i].blue};
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(png.rgb[3 * i + c], 17 * levels[c]) << path << " pixel " << i % 320 << ", " << i / 320;
+    }
+}
+
+TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
+{
+    ConvertedMovie converted = convertTestMovie(smallMovie, false);
+    std::string folder = converted.folder + "/frames";  // made by tarvplay
+    ProgramResult run = tarvplay({"--frames", folder, converted.tarvex});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(folderEntries(folder),
+              (std::vector<std::string>{"frame_000001.png", "frame_000002.png", "frame_000003.png"}));
+    for (int f = 0; f < smallMovie.frames; ++f)
+        expectPngShows(folder + "/frame_00000" + std::to_string(f + 1) + ".png",
+                       expectedShownColours(converted.frames[f], smallMovie.height, false), smallMovie.height);
+}
+
+std::uint32_t le32(const Bytes& bytes, std::size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint16_t le16(const Bytes& bytes, std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+
+TEST(TarvplayWav, UnsignedSamplesAtTheDerivedRate)
+{
+    const TestMovie stereo{20, 4, false, 11025, 2};
+    ConvertedMovie converted = convertTestMovie(stereo, true);
+    std::string wavPath = converted.folder + "/out.wav";
+    ProgramResult run = tarvplay({"--wav", wavPath, converted.tarvex});
+    EXPECT_EQ(run.status, 0) << run.output;
+    Bytes wav = readFileBytes(wavPath);
+    const std::uint32_t dataBytes = 4 * 440 * 2;  // 4 frames of 440 samples, two channels
+    ASSERT_EQ(wav.size(), 44 + dataBytes);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), 36 + dataBytes);
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le32(wav, 16), 16u);
+    EXPECT_EQ(le16(wav, 20), 1);        // PCM
+    EXPECT_EQ(le16(wav, 22), 2);        // channels
+    EXPECT_EQ(le32(wav, 24), 11048u);   // 3579545 / 324, rounded
+    EXPECT_EQ(le32(wav, 28), 2 * 11048u);
+    EXPECT_EQ(le16(wav, 32), 2);        // block align
+    EXPECT_EQ(le16(wav, 34), 8);        // bits per sample
+    EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+    EXPECT_EQ(le32(wav, 40), dataBytes);
+    // The samples are the source WAV's from offset 50 on, left and right as they stood.
+    Bytes expected(converted.wavBytes.begin() + 50, converted.wavBytes.begin() + 50 + dataBytes);
+    EXPECT_EQ(firstDifference(expected, Bytes(wav.begin() + 44, wav.end())), "");
+}
+
+// The PSNR the test computes on its own: the source's RGB555 widened to 8
+// bits against the encoder's shown colours at 17 x v.
+double expectedSquaredError(const std::vector<std::uint16_t>& words, const Picture& shown)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const unsigned source[3] = {words[i] >> 10 & 31u, words[i] >> 5 & 31u, words[i] & 31u};
+        const unsigned levels[3] = {shown[i].red, shown[i].green, shown[i].blue};
+        for (int c = 0; c < 3; ++c) {
+            double difference = static_cast<double>(source[c] << 3 | source[c] >> 2) - 17.0 * levels[c];
+            sum += difference * difference;
+        }
+    }
+    return sum;
+}
+
+std::string decibels(double squaredError, double values)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f dB", 10 * std::log10(255.0 * 255 / (squaredError / values)));
+    return text;
+}
+
+TEST(TarvplayCompare, PsnrPerFrameAndOverall)
+{
+    for (bool topDown : {false, true}) {
+        for (bool dither : {false, true}) {
+            const TestMovie movie{24, 3, topDown, 8000, 1};
+            ConvertedMovie converted = convertTestMovie(movie, dither);
+            ProgramResult run = tarvplay({"--compare", converted.avi, converted.tarvex});
+            EXPECT_EQ(run.status, 0) << run.output;
+            std::string expected;
+            double total = 0, values = 3.0 * 320 * movie.height;
+            for (int f = 0; f < movie.frames; ++f) {
+                double sum = expectedSquaredError(converted.frames[f],
+                                                  expectedShownColours(converted.frames[f], movie.height, dither));
+                expected += "frame " + std::to_string(f + 1) + ": " + decibels(sum, values) + "\n";
+                total += sum;
+            }
+            expected += "overall: " + decibels(total, movie.frames * values) + " over 3 frames\n";
+            EXPECT_EQ(run.output, expected) << "top-down " << topDown << ", dithering " << dither;
+        }
+    }
+}
+
+struct BadFile {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // behind "PATH: "
+};
+
+Bytes recordsOf(std::size_t bytes)
+{
+    Bytes records(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) records[i] = static_cast<std::uint8_t>(i * 7);
+    return records;
+}
+
+TEST(TarvplayBadFiles, OneLineAndStatus1)
+{
+    const TarvexHeader ordinary{320, 447, 1, 2, 320};  // records of 800 bytes
+    Bytes noMagic = tarvexFile(ordinary, recordsOf(800));
+    noMagic[0] = 'R';
+    const BadFile table[] = {
+        {"empty.trv", {}, "the file is empty"},
+        {"short.trv", {'T', 'R', 'V', 'X', 0, 2}, "the file ends inside its header (6 of 14 bytes)"},
+        {"riff.trv", noMagic, "not a Tarvex file: it does not begin with \"TRVX\""},
+        {"wide.trv", tarvexFile({320, 447, 1, 2, 640}, recordsOf(800)), "width 640: a Tarvex picture is 320 pixels wide"},
+        {"tall.trv", tarvexFile({320, 447, 1, 217, 320}, {}), "height 217: a Tarvex picture has 0 to 216 lines"},
+        {"negative.trv", tarvexFile({320, 447, 1, -5, 320}, {}), "height -5: a Tarvex picture has 0 to 216 lines"},
+    };
+    std::string folder = makeScratchFolder();
+    for (const BadFile& c : table) {
+        std::string path = folder + "/" + c.name;
+        ASSERT_TRUE(writeFileBytes(path, c.bytes));
+        for (const char* mode : {"--info", "--wav"}) {
+            std::vector<std::string> arguments{mode, path};
+            if (std::string(mode) == "--wav") arguments.insert(arguments.begin() + 1, folder + "/out.wav");
+            ProgramResult run = tarvplay(arguments);
+            EXPECT_EQ(run.status, 1) << c.name << " " << mode;
+            EXPECT_EQ(run.output, path + ": " + c.message + "\n") << mode;
+        }
+        EXPECT_FALSE(fileExists(folder + "/out.wav")) << c.name;
+    }
+    ProgramResult missing = tarvplay({"--info", folder + "/missing.trv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, folder + "/missing.trv: cannot open: No such file or directory\n");
+}
+
+TEST(TarvplayBadFiles, CutRecordWarnsAndExportsTheWholeRecords)
+{
+    const TarvexHeader header{320, 447, 1, 2, 320};  // records of 800 bytes
+    std::string folder = makeScratchFolder(), path = folder + "/cut.trv";
+    ASSERT_TRUE(writeFileBytes(path, tarvexFile(header, recordsOf(2 * 800 + 333))));
+    const std::string warning = path + ": warning: record 3 at offset 1614 is cut: 333 of 800 bytes; only the 2 whole "
+                                       "records are used\n";
+
+    ProgramResult frames = tarvplay({"--frames", folder + "/frames", path});
+    EXPECT_EQ(frames.status, 1);
+    EXPECT_EQ(frames.output, warning);
+    EXPECT_EQ(folderEntries(folder + "/frames"), (std::vector<std::string>{"frame_000001.png", "frame_000002.png"}));
+
+    ProgramResult wav = tarvplay({"--wav", folder + "/out.wav", path});
+    EXPECT_EQ(wav.status, 1);
+    EXPECT_EQ(wav.output, warning);
+    EXPECT_EQ(readFileBytes(folder + "/out.wav").size(), 44u + 2 * 320);
+
+    ProgramResult info = tarvplay({"--info", path});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.output.find(warning), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("frames: 2\n"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("end: record 3 at offset 1614 is cut: 333 of 800 bytes\n"), std::string::npos);
+}
+
+TEST(TarvplayBadFiles, NothingToExport)
+{
+    struct Case {
+        TarvexHeader header;
+        std::size_t recordBytes;
+        const char* mode;
+        const char* message;
+    };
+    const Case table[] = {
+        {{320, 447, 1, 2, 320}, 0, "--frames", "no whole frame record"},
+        {{320, 447, 1, 0, 320}, 320, "--frames", "height 0: the records hold no pictures"},
+        {{320, 0, 1, 2, 320}, 800, "--wav", "period 0 gives no sample rate for a WAV file"},
+    };
+    std::string folder = makeScratchFolder();
+    for (const Case& c : table) {
+        std::string path = folder + "/file.trv";
+        ASSERT_TRUE(writeFileBytes(path, tarvexFile(c.header, recordsOf(c.recordBytes))));
+        ProgramResult run = tarvplay({c.mode, folder + "/out", path});
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.output, path + ": " + c.message + "\n");
+    }
+}
+
+TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* firstLine;
+    };
+    const Case table[] = {
+        {{}, 2, "tarvplay: no Tarvex file named"},
+        {{"--frames"}, 2, "tarvplay: --frames needs a value"},
+        {{"--fast", "a.trv"}, 2, "tarvplay: unknown option --fast"},
+        {{"a.trv", "b.trv"}, 2, "tarvplay: more than one file: a.trv and b.trv"},
+        {{"--info", "--wav", "x.wav", "a.trv"}, 2, "tarvplay: choose one option: --wav after another"},
+        {{"--help"}, 0, "Usage: tarvplay [OPTION] FILE"},
+        {{"--version"}, 0, "tarvplay 1.3"},
+    };
+    for (const Case& c : table) {
+        ProgramResult run = tarvplay(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.firstLine;
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine);
+    }
+}
+
+// Runs tarvplay with standard error on a pseudo-terminal; gives what it printed there.
+std::string runOnTerminal(const std::vector<std::string>& arguments)
+{
+    int terminal;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(TARVPLAY_PATH)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(TARVPLAY_PATH, argv.data());
+        _exit(127);
+    }
+    std::string printed;
+    char block[4096];
+    ssize_t got;
+    while ((got = read(terminal, block, sizeof block)) > 0) printed.append(block, static_cast<std::size_t>(got));
+    close(terminal);
+    waitpid(child, nullptr, 0);
+    return printed;
+}
+
+TEST(TarvplayProgress, BarOnATerminalOnly)
+{
+    const TarvexHeader header{320, 447, 1, 1, 320};  // records of 560 bytes
+    std::string folder = makeScratchFolder(), path = folder + "/long.trv";
+    ASSERT_TRUE(writeFileBytes(path, tarvexFile(header, recordsOf(60 * 560))));
+    std::string onTerminal = runOnTerminal({"--wav", folder + "/a.wav", path});
+    EXPECT_NE(onTerminal.find("\rsound [...................................."), std::string::npos) << onTerminal;
+    EXPECT_NE(onTerminal.find("] 100% (60/60)"), std::string::npos) << onTerminal;
+    EXPECT_EQ(onTerminal.substr(onTerminal.size() - 4), "\r\033[K");  // the line is cleared at the end
+    EXPECT_EQ(tarvplay({"--wav", folder + "/b.wav", path}).output, "");
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "tarvplay_support.h"
+
+#include "encoder/colour_reduction.h"
+#include "encoder/ham_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+static std::uint16_t rgb555(unsigned red, unsigned green, unsigned blue)
+{
+    return static_cast<std::uint16_t>((red & 31) << 10 | (green & 31) << 5 | (blue & 31));
+}
+
+// Gradients, noise, white and black specks: every kind of HAM6 code, and
+// odd 5-bit values for the dithering to round.
+static std::vector<std::uint16_t> testFrame(int height, int frame)
+{
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(rowPixels * height));
+    std::uint32_t noise = 12345u + 977u * static_cast<std::uint32_t>(frame);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < rowPixels; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            unsigned n = noise >> 16;
+            std::uint16_t word = rgb555(x / 10 + frame, y * 3 + frame, x < 160 ? 31 - x / 6 : n);
+            if ((x * 7 + y * 13 + frame) % 97 == 0) word = rgb555(31, 31, 31);
+            if ((x * 5 + y * 11 + frame) % 89 == 0) word = 0;
+            if (y % 9 == 4) word = static_cast<std::uint16_t>(n & 0x7FFF);
+            words[static_cast<std::size_t>(rowPixels * y + x)] = word;
+        }
+    }
+    return words;
+}
+
+static Bytes testSound(std::size_t samples)
+{
+    Bytes bytes(samples);
+    for (std::size_t i = 0; i < samples; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
+    return bytes;
+}
+
+ConvertedMovie convertTestMovie(const TestMovie& movie, bool dither)
+{
+    ConvertedMovie converted;
+    converted.folder = makeScratchFolder();
+    converted.avi = converted.folder + "/movie.avi";
+    converted.wav = converted.folder + "/sound.wav";
+    converted.tarvex = converted.folder + "/movie.trv";
+
+    MovieHeader header;
+    header.frames = movie.frames;
+    header.height = movie.height;
+    header.topDown = movie.topDown;
+    RiffBuilder riff;
+    beginMovie(riff, header);
+    for (int f = 0; f < movie.frames; ++f) {
+        converted.frames.push_back(testFrame(movie.height, f));
+        addChunk(riff, "00dc", frameData(converted.frames.back(), movie.height, movie.topDown));
+    }
+    EXPECT_TRUE(writeFileBytes(converted.avi, finishRiff(riff)));
+
+    std::size_t perFrame = movie.sampleRate / 25 * movie.channels;
+    converted.wavBytes = wavFile(movie.sampleRate, movie.channels, testSound(perFrame * (movie.frames + 1)));
+    EXPECT_TRUE(writeFileBytes(converted.wav, converted.wavBytes));
+
+    std::string answers = "y\n" + converted.wav + "\n" + converted.tarvex + "\n" + (dither ? "y" : "n") + "\n";
+    ProgramResult run = runProgram(TARVCONV_PATH, {converted.avi}, answers);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return converted;
+}
+
+Picture expectedShownColours(const std::vector<std::uint16_t>& words, int height, bool dither)
+{
+    Picture shown(static_cast<std::size_t>(rowPixels * height));
+    std::uint8_t row[rowInputBytes];
+    ComponentRow components;
+    CodeRow codes;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < rowPixels; ++x) {
+            std::uint16_t word = words[static_cast<std::size_t>(rowPixels * y + x)];
+            row[2 * x] = static_cast<std::uint8_t>(word);
+            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+        }
+        reduceRow(row, static_cast<std::int16_t>(y), dither, components);
+        encodeHamRow(components, codes,
+                     [&](int x, Rgb4 colour) { shown[static_cast<std::size_t>(rowPixels * y + x)] = colour; });
+    }
+    return shown;
+}
+
+DecodedFile decodeTarvexBytes(const Bytes& file)
+{
+    DecodedFile decoded{};
+    HeaderProblem problem = decodeTarvexHeader(file.data(), static_cast<std::int64_t>(file.size()), decoded.header);
+    EXPECT_EQ(problem, HeaderProblem::none) << headerProblemText(problem, decoded.header, 0);
+    decoded.layout = recordLayout(decoded.header, static_cast<std::int64_t>(file.size()));
+    auto picture = std::make_unique<DecodedPicture>();
+    auto sound = std::make_unique<DecodedSound>();
+    for (std::int64_t f = 0; f < decoded.layout.wholeRecords; ++f) {
+        const std::uint8_t* record = file.data() + fileHeaderBytes + f * decoded.layout.recordBytes;
+        decodePicture(record, decoded.header, *picture);
+        Picture colours;
+        for (int y = 0; y < decoded.header.height; ++y)
+            colours.insert(colours.end(), picture->rows[y].pixel, picture->rows[y].pixel + rowPixels);
+        decoded.pictures.push_back(colours);
+        decodeSound(record, decoded.header, *sound);
+        decoded.sounds.emplace_back(reinterpret_cast<const std::uint8_t*>(sound->samples),
+                                    reinterpret_cast<const std::uint8_t*>(sound->samples) + sound->count);
+    }
+    return decoded;
+}
+
+Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
+{
+    AudioInfo audio{};
+    audio.samplesPerFrame = header.samplesPerFrame;
+    audio.period = header.period;
+    audio.channels = header.channels;
+    VideoInfo video{};
+    video.height = header.height;
+    video.width = header.width;
+    FileHeader bytes = encodeFileHeader(audio, video);
+    Bytes file(bytes.size() + records.size());
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+    std::copy(records.begin(), records.end(), file.begin() + fileHeaderBytes);
+    return file;
+}
+
+std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+std::string describeColour(Rgb4 colour)
+{
+    return "(" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) +
+           ")";
+}

@@ -1,0 +1,115 @@
+#pragma once
+// A Tarvex file read back the way a HAM6 player reads it (the layout is
+// told beside its writer, output/tarvex_writer.h): the 14-byte header
+// checked once, then every frame record split into its plane rows and its
+// sound, the rows turned back into HAM6 codes and the codes into the
+// colours the display shows. Everything works on bytes in memory, so the
+// player, the tests and a fuzz harness drive the same code.
+
+#include "audio/wav_reader.h"
+#include "encoder/picture.h"
+#include "output/tarvex_writer.h"
+
+#include <cstdint>
+#include <string>
+
+struct TarvexHeader {
+    std::int16_t samplesPerFrame;
+    std::int16_t period;
+    std::int16_t channels;  // 2: two audio blocks per record; anything else one
+    std::int16_t height;
+    std::int16_t width;
+    friend bool operator==(const TarvexHeader&, const TarvexHeader&) = default;
+};
+
+// The largest record a header that passes the checks can give.
+inline constexpr std::int64_t maxRecordBytes = std::int64_t{planeRowBytes} * maxPictureRows + 2 * maxSamplesPerFrame;
+
+enum class HeaderProblem {
+    none,
+    emptyFile,
+    cutHeader,           // fewer than 14 bytes
+    noMagic,             // not "TRVX"
+    badWidth,            // not 320
+    badHeight,           // below 0 or above 216
+    badSamplesPerFrame,  // below 0 or above 32766
+    emptyRecords,        // height 0 and no samples: records of 0 bytes
+};
+
+// Reads the header from the first `available` bytes of a file (the whole
+// file may be shorter than the header) and says what is wrong with it.
+HeaderProblem decodeTarvexHeader(const std::uint8_t* bytes, std::int64_t available, TarvexHeader& header);
+
+// The problem as one line, without the file's name.
+std::string headerProblemText(HeaderProblem problem, const TarvexHeader& header, std::int64_t fileBytes);
+
+int audioBlockCount(const TarvexHeader& header);
+std::int64_t pictureBytes(const TarvexHeader& header);
+std::int64_t recordBytes(const TarvexHeader& header);
+
+// Where the records of a file of fileBytes bytes lie. A file that stops
+// inside a record leaves cutBytes of it at cutOffset; only whole records count.
+struct RecordLayout {
+    std::int64_t recordBytes;
+    std::int64_t wholeRecords;
+    std::int64_t cutOffset;
+    std::int64_t cutBytes;  // 0 when the file ends with a whole record
+    friend bool operator==(const RecordLayout&, const RecordLayout&) = default;
+};
+
+RecordLayout recordLayout(const TarvexHeader& header, std::int64_t fileBytes);
+
+// The playback values: the sample rate Paula plays at for the period, and
+// the frames per second that the samples of one record last.
+struct PlaybackRate {
+    std::int32_t sampleRate;  // 0 when the period gives none
+    double framesPerSecond;   // 0 when the header gives none
+    bool usable;              // a frame rate from 1 to 100
+};
+
+inline constexpr std::int32_t colourClockHz = 3579545;
+inline constexpr double lowestFrameRate = 1;
+inline constexpr double highestFrameRate = 100;
+inline constexpr double fallbackFrameRate = 25;  // for playback when the header gives no usable rate
+
+PlaybackRate playbackRate(const TarvexHeader& header);
+
+// Bit p of the code of pixel 8k + j comes from bit 7 - j of byte 40p + k.
+void unpackPlaneRow(const PlaneRow& row, CodeRow& codes);
+
+// The colour a HAM6 display shows for a code, given the colour to its left.
+Rgb4 holdAndModify(HamCode code, Rgb4 left);
+
+struct ColourRow {
+    Rgb4 pixel[rowPixels];
+};
+
+// Every row starts from black, the border colour left of column 0; the
+// converter always puts a base colour there, but any code decodes.
+void decodeHamRow(const CodeRow& codes, ColourRow& colours);
+
+struct DecodedPicture {
+    ColourRow rows[maxPictureRows];
+};
+
+// The picture of one record: rows 0 to height - 1.
+void decodePicture(const std::uint8_t* record, const TarvexHeader& header, DecodedPicture& picture);
+
+// The sound of one record as signed 8-bit samples, interleaved left, right
+// for two channels, as a WAV file and an audio device hold them.
+struct DecodedSound {
+    std::int8_t samples[2 * maxSamplesPerFrame];
+    int count;
+};
+
+void decodeSound(const std::uint8_t* record, const TarvexHeader& header, DecodedSound& sound);
+
+// A 4-bit component as the display's DAC gives it: 0 to 255 in steps of 17.
+inline std::uint8_t displayLevel(std::uint8_t component) { return static_cast<std::uint8_t>(17 * component); }
+
+// 0x00RRGGBB.
+inline std::uint32_t displayPixel(Rgb4 colour)
+{
+    return std::uint32_t{displayLevel(colour.red)} << 16 | std::uint32_t{displayLevel(colour.green)} << 8 |
+           displayLevel(colour.blue);
+}

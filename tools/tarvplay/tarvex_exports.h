@@ -1,0 +1,19 @@
+#pragma once
+// What tarvplay tells and writes without a window: the header and playback
+// values, one PNG per frame, the sound as a WAV.
+
+#include "platform/console.h"
+#include "tarvplay/tarvex_file.h"
+
+#include <string>
+
+void printInfo(const TarvexFile& tarvex, Console& out);
+
+// DIR/frame_000001.png and on, numbered from 1 with as many digits as the
+// last number needs (at least six), so that the names sort.
+std::string frameFileName(const std::string& folder, std::int64_t number, std::int64_t last);
+
+void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors);
+
+// An unsigned 8-bit PCM WAV at the sample rate the period gives.
+void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);

@@ -1,0 +1,81 @@
+#include "tarvplay/tarvex_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+void failOnFile(Console& errors, const std::string& path, const std::string& text)
+{
+    failWith(errors, path + ": " + text);
+}
+
+void warnOnFile(Console& errors, const std::string& path, const std::string& text)
+{
+    printLine(errors, path + ": warning: " + text);
+}
+
+static std::int64_t regularFileSize(const TarvexFile& tarvex, Console& errors)
+{
+    struct stat info;
+    if (fstat(fileno(tarvex.file.file), &info) != 0) failOnFile(errors, tarvex.path, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) failOnFile(errors, tarvex.path, "not a regular file");
+    return info.st_size;
+}
+
+void openTarvexFile(TarvexFile& tarvex, const std::string& path, Console& errors)
+{
+    tarvex.path = path;
+    if (!openForReading(tarvex.file, path)) failOnFile(errors, path, std::string("cannot open: ") + std::strerror(errno));
+    tarvex.bytes = regularFileSize(tarvex, errors);
+    std::uint8_t header[fileHeaderBytes];
+    auto got = static_cast<std::int64_t>(readBytes(tarvex.file, header, sizeof header));
+    HeaderProblem problem = decodeTarvexHeader(header, got, tarvex.header);
+    if (problem != HeaderProblem::none) failOnFile(errors, path, headerProblemText(problem, tarvex.header, got));
+    tarvex.layout = recordLayout(tarvex.header, tarvex.bytes);
+}
+
+void closeTarvexFile(TarvexFile& tarvex) { closeFile(tarvex.file); }
+
+std::string cutRecordText(const RecordLayout& layout)
+{
+    return "record " + std::to_string(layout.wholeRecords + 1) + " at offset " + std::to_string(layout.cutOffset) +
+           " is cut: " + std::to_string(layout.cutBytes) + " of " + std::to_string(layout.recordBytes) + " bytes";
+}
+
+bool warnOfCutRecord(const TarvexFile& tarvex, Console& errors)
+{
+    if (tarvex.layout.cutBytes == 0) return false;
+    warnOnFile(errors, tarvex.path,
+               cutRecordText(tarvex.layout) + "; only the " + std::to_string(tarvex.layout.wholeRecords) +
+                   " whole records are used");
+    return true;
+}
+
+void requireWholeRecords(const TarvexFile& tarvex, Console& errors)
+{
+    if (tarvex.layout.wholeRecords == 0) failOnFile(errors, tarvex.path, "no whole frame record");
+}
+
+static void readAt(TarvexFile& tarvex, std::int64_t offset, std::uint8_t* dst, std::int64_t n, Console& errors)
+{
+    auto wanted = static_cast<std::size_t>(n);
+    if (fseeko(tarvex.file.file, offset, SEEK_SET) != 0 || readBytes(tarvex.file, dst, wanted) != wanted)
+        failOnFile(errors, tarvex.path, "cannot read at offset " + std::to_string(offset));
+}
+
+static std::int64_t recordOffset(const TarvexFile& tarvex, std::int64_t frame)
+{
+    return fileHeaderBytes + frame * tarvex.layout.recordBytes;
+}
+
+void readRecord(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors)
+{
+    readAt(tarvex, recordOffset(tarvex, frame), record.bytes, tarvex.layout.recordBytes, errors);
+}
+
+void readRecordSound(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors)
+{
+    std::int64_t picture = pictureBytes(tarvex.header);
+    readAt(tarvex, recordOffset(tarvex, frame) + picture, record.bytes + picture, tarvex.layout.recordBytes - picture,
+           errors);
+}

@@ -1,0 +1,74 @@
+// tarvplay: plays, inspects and decodes Tarvex files on a PC, the way a
+// HAM6 player on the hardware reads them.
+
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "tarvplay/movie_compare.h"
+#include "tarvplay/player.h"
+#include "tarvplay/tarvex_exports.h"
+#include "tarvplay/tarvplay_options.h"
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int usageStatus = 2;
+
+Console consoleOn(std::FILE* out)
+{
+    return Console{stdin, out, isatty(STDIN_FILENO) == 1, isatty(fileno(out)) == 1, false, false};
+}
+
+void runMode(const Options& options, TarvexFile& tarvex, Console& out, Console& errors)
+{
+    switch (options.mode) {
+    case Mode::play: playTarvex(tarvex, errors); break;
+    case Mode::info: printInfo(tarvex, out); break;
+    case Mode::frames: exportFrames(tarvex, options.target, errors); break;
+    case Mode::wav: exportWav(tarvex, options.target, errors); break;
+    case Mode::compare: compareWithMovie(tarvex, options.target, out, errors); break;
+    case Mode::help:
+    case Mode::version: break;
+    }
+}
+
+// A cut last record is warned about first; the whole records are still
+// shown or exported, and the run then ends with status 1.
+int runOnFile(const Options& options, Console& out, Console& errors)
+{
+    TarvexFile tarvex{};
+    int status = 0;
+    try {
+        openTarvexFile(tarvex, options.file, errors);
+        bool cut = warnOfCutRecord(tarvex, errors);
+        runMode(options, tarvex, out, errors);
+        status = cut ? 1 : 0;
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    closeTarvexFile(tarvex);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Console out = consoleOn(stdout), errors = consoleOn(stderr);
+    Options options;
+    std::string error;
+    if (!parseArguments(argc, argv, options, error)) {
+        printLine(errors, "tarvplay: " + error);
+        printLine(errors, "Try 'tarvplay --help' for more information.");
+        return usageStatus;
+    }
+    if (options.mode == Mode::help) {
+        printText(out, usageText);
+        return 0;
+    }
+    if (options.mode == Mode::version) {
+        printLine(out, "tarvplay " TARVPLAY_VERSION);
+        return 0;
+    }
+    return runOnFile(options, out, errors);
+}
