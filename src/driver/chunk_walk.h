@@ -30,9 +30,7 @@ std::int32_t readMovieLe32(Movie& movie)
 {
     std::uint8_t b[4];
     readMovieBytes(movie, b, 4);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                     static_cast<std::uint32_t>(b[2]) << 16 |
-                                     static_cast<std::uint32_t>(b[3]) << 24);
+    return littleEndian32(b);
 }
 
 inline bool isFrameChunk(const ChunkId& id) { return idIs(id, "00dc") || idIs(id, "00db"); }

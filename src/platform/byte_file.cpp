@@ -57,9 +57,7 @@ std::int32_t readLe32(ByteFile& file)
 {
     std::uint8_t b[4];
     readBytes(file, b, 4);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                     static_cast<std::uint32_t>(b[2]) << 16 |
-                                     static_cast<std::uint32_t>(b[3]) << 24);
+    return littleEndian32(b);
 }
 
 ChunkId readChunkId(ByteFile& file)

@@ -22,6 +22,14 @@ void closeFile(ByteFile& file);
 // Returns how many bytes came from the file.
 std::size_t readBytes(ByteFile& file, std::uint8_t* dst, std::size_t n);
 std::uint8_t readByte(ByteFile& file);
+
+// A 32-bit little-endian value from four bytes, read as signed.
+inline std::int32_t littleEndian32(const std::uint8_t* b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                                     static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+}
+
 std::int16_t readLe16(ByteFile& file);
 std::int32_t readLe32(ByteFile& file);
 ChunkId readChunkId(ByteFile& file);

@@ -30,7 +30,7 @@ TEST(ReduceRowAlternating, WorkedBlueValues)
     std::vector<std::uint16_t> pixels;
     for (const Step& step : table) {
         // The row holds the table up to this step, so the toggle behind it is this step's.
-        pixels.push_back(word555(0, 0, step.fiveBitBlue));
+        pixels.push_back(rgb555(0, 0, step.fiveBitBlue));
         std::uint8_t row[rowInputBytes];
         fillRow(row, pixels);
         RoundingToggles toggles{};
@@ -48,7 +48,7 @@ TEST(ReduceRowAlternating, TogglesRunOnAcrossRowsAndComponentsApart)
 {
     // Three pixels with red's dropped bit set, one with green's, none with blue's.
     std::uint8_t row[rowInputBytes];
-    fillRow(row, {word555(3, 0, 0), word555(3, 3, 2), word555(31, 0, 0)});
+    fillRow(row, {rgb555(3, 0, 0), rgb555(3, 3, 2), rgb555(31, 0, 0)});
     RoundingToggles toggles{};
     ComponentRow first, second;
     reduceRowAlternating(row, toggles, first);

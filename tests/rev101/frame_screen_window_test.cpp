@@ -42,7 +42,7 @@ TEST(FrameScreenWindow, ShowsTheRecordInThePaletteColours)
 
     // Without a display: the one record, as the file must hold it.
     std::string shortMovie = folder + "/short.avi";
-    ASSERT_TRUE(writeFileBytes(shortMovie, movieOf(header, {picture})));
+    ASSERT_TRUE(writeFileBytes(shortMovie, simpleMovie(header, {picture})));
     unsetenv("DISPLAY");
     ProgramResult plain = runProgram(TARVCONV101_PATH, {shortMovie}, "y\n" + wav + "\n" + folder + "/plain.trv\n");
     ASSERT_EQ(plain.status, 0) << plain.output;
@@ -54,7 +54,7 @@ TEST(FrameScreenWindow, ShowsTheRecordInThePaletteColours)
     // sparse file) walked as empty chunks until "q" ends the run.
     header.frames = 1000;
     std::string longMovie = folder + "/long.avi";
-    ASSERT_TRUE(writeFileBytes(longMovie, movieOf(header, {picture})));
+    ASSERT_TRUE(writeFileBytes(longMovie, simpleMovie(header, {picture})));
     ASSERT_EQ(truncate(longMovie.c_str(), std::int64_t{1} << 36), 0);
     std::string answers = folder + "/answers.txt";
     std::ofstream(answers) << "y\n" << wav << "\n" << folder << "/window.trv\n";

@@ -58,7 +58,7 @@ TEST_F(Tarvconv101, MonoRecordsOf200LinesFromACapitalisedPath)
     MovieHeader header;
     header.frames = 2;
     std::vector<Picture> frames{evenPicture(200, 1), evenPicture(200, 2)};
-    std::string avi = write("movie.avi", movieOf(header, frames));
+    std::string avi = write("movie.avi", simpleMovie(header, frames));
     Bytes wav = wavFile(22050, 1, noise(1000, 3));  // ends inside the second frame's samples
     std::string wavPath = write("sound.wav", wav);
 
@@ -72,10 +72,10 @@ TEST_F(Tarvconv101, MonoRecordsOf200LinesFromACapitalisedPath)
                              "audio file (must be 8-bit uncompressed WAV)\n"
                              "samplerate:  22050 \nchannels:  1 \noutput file ");
 
-    Bytes expected = fileHeader(882, 162, 1, 200);
+    Bytes expected = expectedFileHeader(882, 162, 1, 200);
     for (int f = 0; f < 2; ++f) {
         append(expected, codedPicture(truncatedPicture(frames[f]), 200));
-        append(expected, frameAudio(wav, f, 882, false));
+        append(expected, expectedAudio(wav, f, 882, false));
     }
     EXPECT_EQ(expected.size(), 14 + 2 * (200 * 240 + 882u));
     EXPECT_EQ(firstDifference(expected, readFileBytes(out)), "");
@@ -100,14 +100,14 @@ TEST_F(Tarvconv101, EvenComponentsGiveTarvconvsBytes)
         header.frames = 2;
         header.topDown = c.topDown;
         std::vector<Picture> frames{evenPicture(c.height, 4), evenPicture(c.height, 5)};
-        std::string avi = write("movie.avi", movieOf(header, frames));
+        std::string avi = write("movie.avi", simpleMovie(header, frames));
         Bytes wav = wavFile(static_cast<std::uint32_t>(c.rate), static_cast<std::uint16_t>(c.channels),
                             noise(2u * 2 * static_cast<std::size_t>(c.samples) + 6, 6));
 
-        Bytes expected = fileHeader(c.samples, c.period, c.channels, c.height);
+        Bytes expected = expectedFileHeader(c.samples, c.period, c.channels, c.height);
         for (int f = 0; f < 2; ++f) {
             append(expected, codedPicture(truncatedPicture(frames[f]), c.height));
-            append(expected, frameAudio(wav, f, c.samples, true));
+            append(expected, expectedAudio(wav, f, c.samples, true));
         }
         expectBothRevisions(avi, write("sound.wav", wav), expected);
     }
@@ -158,10 +158,10 @@ TEST_F(Tarvconv101, WalksTheMovieDataLikeTarvconv)
     std::string wavPath = write("sound.wav", wav);
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
-        Bytes expected = fileHeader(320, 447, 1, 200);
+        Bytes expected = expectedFileHeader(320, 447, 1, 200);
         for (std::size_t f = 0; f < c.records.size(); ++f) {
             append(expected, codedPicture(truncatedPicture(*c.records[f]), 200));
-            append(expected, frameAudio(wav, static_cast<int>(f), 320, false));
+            append(expected, expectedAudio(wav, static_cast<int>(f), 320, false));
         }
         expectBothRevisions(write("movie.avi", c.movie), wavPath, expected);
     }
@@ -179,7 +179,7 @@ TEST_F(Tarvconv101, ChannelValuesOtherThanOneAndTwo)
     header.height = 20;
     header.frames = 2;
     std::vector<Picture> frames{evenPicture(20, 10), evenPicture(20, 11)};
-    std::string avi = write("movie.avi", movieOf(header, frames));
+    std::string avi = write("movie.avi", simpleMovie(header, frames));
     for (const Case& c : table) {
         SCOPED_TRACE(c.printed);
         Bytes wav = wavFile(8000, 1, noise(700, 12));
@@ -189,10 +189,10 @@ TEST_F(Tarvconv101, ChannelValuesOtherThanOneAndTwo)
         ASSERT_EQ(result.status, 0) << result.output;
         EXPECT_NE(result.output.find(c.printed), std::string::npos) << result.output;
 
-        Bytes expected = fileHeader(320, 447, c.channels, 20);
+        Bytes expected = expectedFileHeader(320, 447, c.channels, 20);
         for (int f = 0; f < 2; ++f) {
             append(expected, codedPicture(truncatedPicture(frames[f]), 20));
-            if (c.withAudio) append(expected, frameAudio(wav, f, 320, false));
+            if (c.withAudio) append(expected, expectedAudio(wav, f, 320, false));
         }
         EXPECT_EQ(firstDifference(expected, readFileBytes(out)), "");
     }
@@ -207,17 +207,17 @@ TEST_F(Tarvconv101, AlternatingRoundingWorkedTable)
     Picture picture(rowPixels, 0);
     Components components(rowPixels, Rgb4{0, 0, 0});
     for (int x = 0; x < 8; ++x) {
-        picture[x] = word555(0, 0, blues[x]);
+        picture[x] = rgb555(0, 0, blues[x]);
         components[x].blue = rounded[x];
     }
-    std::string avi = write("movie.avi", movieOf(header, {picture}));
+    std::string avi = write("movie.avi", simpleMovie(header, {picture}));
     Bytes wav = wavFile(8000, 1, noise(400, 13));
     ProgramResult result = run101({avi}, answers(write("sound.wav", wav)));
     ASSERT_EQ(result.status, 0) << result.output;
 
-    Bytes expected = fileHeader(320, 447, 1, 1);
+    Bytes expected = expectedFileHeader(320, 447, 1, 1);
     append(expected, codedPicture(components, 1));
-    append(expected, frameAudio(wav, 0, 320, false));
+    append(expected, expectedAudio(wav, 0, 320, false));
     EXPECT_EQ(firstDifference(expected, readFileBytes(out)), "");
 }
 
@@ -228,20 +228,20 @@ TEST_F(Tarvconv101, TogglesRunOnAcrossRowsAndFrames)
     // read bottom-up, so the bottom row's pixel comes first.
     const int height = 3;
     auto at = [](int y, int x) { return static_cast<std::size_t>(rowPixels * y + x); };
-    Picture still(rowPixels * height, word555(4, 8, 12));
-    for (int y = 0; y < 3; ++y) still[at(y, 30 - 10 * y)] = word555(4, 8, 13);
-    still[at(1, 100)] = word555(5, 8, 12);
-    still[at(2, 200)] = word555(4, 9, 12);
-    still[at(0, 201)] = word555(4, 9, 12);
+    Picture still(rowPixels * height, rgb555(4, 8, 12));
+    for (int y = 0; y < 3; ++y) still[at(y, 30 - 10 * y)] = rgb555(4, 8, 13);
+    still[at(1, 100)] = rgb555(5, 8, 12);
+    still[at(2, 200)] = rgb555(4, 9, 12);
+    still[at(0, 201)] = rgb555(4, 9, 12);
     MovieHeader header;
     header.height = height;
     header.frames = 3;
-    std::string avi = write("movie.avi", movieOf(header, {still, still, still}));
+    std::string avi = write("movie.avi", simpleMovie(header, {still, still, still}));
     Bytes wav = wavFile(8000, 1, noise(1000, 14));
     ProgramResult result = run101({avi}, answers(write("sound.wav", wav)));
     ASSERT_EQ(result.status, 0) << result.output;
 
-    Bytes expected = fileHeader(320, 447, 1, height);
+    Bytes expected = expectedFileHeader(320, 447, 1, height);
     std::vector<Bytes> pictures;
     for (int f = 0; f < 3; ++f) {
         Components c = truncatedPicture(still);
@@ -254,7 +254,7 @@ TEST_F(Tarvconv101, TogglesRunOnAcrossRowsAndFrames)
         c[at(0, 201)].green = 4;
         pictures.push_back(codedPicture(c, height));
         append(expected, pictures.back());
-        append(expected, frameAudio(wav, f, 320, false));
+        append(expected, expectedAudio(wav, f, 320, false));
     }
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_EQ(firstDifference(expected, readFileBytes(out)), "");
@@ -262,7 +262,7 @@ TEST_F(Tarvconv101, TogglesRunOnAcrossRowsAndFrames)
 
 TEST_F(Tarvconv101, SampleRateAbove32767StopsWhileThePeriodIsWritten)
 {
-    std::string avi = write("movie.avi", movieOf(MovieHeader{}, {evenPicture(200, 15)}));
+    std::string avi = write("movie.avi", simpleMovie(MovieHeader{}, {evenPicture(200, 15)}));
     ProgramResult result = run101({avi}, answers(write("sound.wav", wavFile(44100, 1, noise(100, 16)))));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("samplerate: -21436 \n"), std::string::npos) << result.output;
@@ -276,16 +276,16 @@ TEST_F(Tarvconv101, SamplesPerFrameAbove4096StopAfterTheHeader)
     MovieHeader header;
     header.height = 10;
     header.microsecondsPerFrame = 200000;  // 5 frames per second
-    std::string avi = write("movie.avi", movieOf(header, {evenPicture(10, 17)}));
+    std::string avi = write("movie.avi", simpleMovie(header, {evenPicture(10, 17)}));
     ProgramResult result = run101({avi}, answers(write("sound.wav", wavFile(20490, 1, noise(100, 18)))));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(lastLine(result.output).rfind("output file Too many samples per frame: 4098", 0), 0u) << result.output;
-    EXPECT_EQ(firstDifference(fileHeader(4098, 174, 1, 10), readFileBytes(out)), "");
+    EXPECT_EQ(firstDifference(expectedFileHeader(4098, 174, 1, 10), readFileBytes(out)), "");
 }
 
 TEST_F(Tarvconv101, ErrorStops)
 {
-    std::string avi = write("movie.avi", movieOf(MovieHeader{}, {evenPicture(200, 19)}));
+    std::string avi = write("movie.avi", simpleMovie(MovieHeader{}, {evenPicture(200, 19)}));
     std::string wav = write("sound.wav", wavFile(8000, 1, noise(100, 20)));
     std::string missing = folder + "/nowhere/";
     struct Case {

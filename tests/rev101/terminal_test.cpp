@@ -94,7 +94,7 @@ TEST(Tarvconv101OnATerminal, QuitKeyTypedOnTheTerminal)
     header.height = 10;
     header.frames = 1000;
     std::string avi = folder + "/movie.avi", wav = folder + "/sound.wav", out = folder + "/out.trv";
-    ASSERT_TRUE(writeFileBytes(avi, movieOf(header, {evenPicture(10, 25)})));
+    ASSERT_TRUE(writeFileBytes(avi, simpleMovie(header, {evenPicture(10, 25)})));
     // Holes of zero bytes, walked as empty chunks far longer than the test waits for the key.
     ASSERT_EQ(truncate(avi.c_str(), std::int64_t{1} << 36), 0);
     ASSERT_TRUE(writeFileBytes(wav, wavFile(8000, 1, noise(400, 26))));

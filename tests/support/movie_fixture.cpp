@@ -48,7 +48,7 @@ Bytes expectedFileHeader(int samplesPerFrame, int period, int channels, int heig
 
 Bytes expectedPicture(const Picture& picture, int height, bool dither)
 {
-    Bytes bytes;
+    Components components;
     for (int y = 0; y < height; ++y) {
         std::uint8_t row[rowInputBytes];
         for (int x = 0; x < rowPixels; ++x) {
@@ -56,13 +56,29 @@ Bytes expectedPicture(const Picture& picture, int height, bool dither)
             row[2 * x] = static_cast<std::uint8_t>(word);
             row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
         }
-        ComponentRow components;
+        ComponentRow reduced;
+        reduceRow(row, static_cast<std::int16_t>(y), dither, reduced);
+        for (int x = 0; x < rowPixels; ++x) components.push_back(Rgb4{reduced.red[x], reduced.green[x], reduced.blue[x]});
+    }
+    return codedPicture(components, height);
+}
+
+Bytes codedPicture(const Components& components, int height)
+{
+    Bytes bytes;
+    for (int y = 0; y < height; ++y) {
+        ComponentRow row;
+        for (int x = 0; x < rowPixels; ++x) {
+            Rgb4 c = components[static_cast<std::size_t>(rowPixels * y + x)];
+            row.red[x] = c.red;
+            row.green[x] = c.green;
+            row.blue[x] = c.blue;
+        }
         CodeRow codes;
-        PlaneRow planes;
-        reduceRow(row, static_cast<std::int16_t>(y), dither, components);
-        encodeHamRow(components, codes);
-        packPlaneRow(codes, planes);
-        bytes.insert(bytes.end(), planes.bytes, planes.bytes + planeRowBytes);
+        PlaneRow packed;
+        encodeHamRow(row, codes);
+        packPlaneRow(codes, packed);
+        bytes.insert(bytes.end(), packed.bytes, packed.bytes + planeRowBytes);
     }
     return bytes;
 }
