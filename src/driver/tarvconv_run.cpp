@@ -2,8 +2,7 @@
 
 #include "driver/dialog.h"
 #include "driver/frame_loop.h"
-#include "platform/program_end.h"
-#include "platform/stop_signals.h"
+#include "driver/run_job.h"
 #include "preview/preview_window.h"
 
 #include <memory>
@@ -56,21 +55,10 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
         throw;
     }
     closeFrameKeys(terminal, *preview);
-    if (end == LoopEnd::stopSignal) endProgram(128 + stopSignalReceived());
+    endOnStopSignal(end);
 }
 
 int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* keys)
 {
-    ConversionJob job{};
-    job.aviPath = aviPath;
-    int status = 0;
-    watchStopSignalsInDialog();
-    try {
-        convert(job, console, keys);
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-    }
-    status = closeJob(job, console, status);
-    restoreStopSignals();
-    return status;
+    return runJob(aviPath, console, [&](ConversionJob& job) { convert(job, console, keys); });
 }

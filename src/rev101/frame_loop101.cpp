@@ -56,7 +56,7 @@ LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& scree
     path->job = &job;
     path->console = &console;
     path->screen = &screen;
-    path->recordLength = frameRecordLength(job.audio, job.video);
+    path->recordLength = static_cast<std::int32_t>(frameRecordBytes(job.audio, job.video));
     auto movie = std::make_unique<MovieBuffer>();
     startMovieBuffer(*movie, job.avi);
     return walkMovieChunks(*movie, *path, keys, job.video.frameCount);

@@ -28,12 +28,6 @@ void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* sam
     for (int i = 0; i < n; ++i) putScreenByte(screen, offset + i, static_cast<std::uint8_t>(samples[i]));
 }
 
-std::int32_t frameRecordLength(const AudioInfo& audio, const VideoInfo& video)
-{
-    int blocks = isStereo(audio) ? 2 : audio.channels == 0 ? 0 : 1;
-    return recordAudioOffset(video) + blocks * std::int32_t{audio.samplesPerFrame};
-}
-
 void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_t length)
 {
     // The screen's bytes in offset order, as getScreenByte gives them, in one write.

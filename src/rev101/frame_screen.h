@@ -78,10 +78,6 @@ inline std::uint8_t getScreenByte(const FrameScreen& screen, std::int32_t offset
 void putPlaneRow(FrameScreen& screen, std::int16_t y, const PlaneRow& row);
 void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* samples, int n);
 
-// The bytes of one record: the picture, the left block, and the right block
-// for two channels; for channels 0 the picture alone. Any other channels
-// value gives one block, as the file's layout has it for every value but 2.
-std::int32_t frameRecordLength(const AudioInfo& audio, const VideoInfo& video);
 inline std::int32_t recordAudioOffset(const VideoInfo& video)
 {
     return planeRowBytes * (video.height > 0 ? video.height : 0);

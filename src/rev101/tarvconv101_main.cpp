@@ -3,5 +3,5 @@
 int main(int argc, char** argv)
 {
     Console console = standardConsole(ConsoleStyle::revision101);
-    return runTarvconv101(commandTail(argc, argv), console);
+    return runTarvconv101(commandTail(argc, argv), console, nullptr);
 }

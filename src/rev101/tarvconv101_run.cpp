@@ -1,6 +1,7 @@
 #include "rev101/tarvconv101_run.h"
 
 #include "driver/dialog.h"
+#include "driver/run_job.h"
 #include "platform/program_end.h"
 #include "rev101/frame_loop101.h"
 
@@ -60,40 +61,38 @@ static int pollScreenAndTerminal(void* context)
     return key != noKey ? key : pollTerminalKey(keys.terminal);
 }
 
-static void convert(ConversionJob& job, Console& console, FrameScreen& screen)
+static void convert(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll* injectedKeys)
 {
     printBanner(console, "AVI to Tarvex converter V1.01");
     openCapitalisedMovie(job, console);
     confirmMovie(console);
     askForAudio(job, console, true);
     askForOutput(job, console, true);
+    setUnfinishedOutput(job.outputPath.c_str());
     writeFileHeader101(job, console);
+    watchStopSignalsInConversion();
     checkAudioBlockSize(job, console);
     openFrameScreen(screen);
 
     TerminalKeys terminal{};
-    startTerminalKeys(terminal, fileno(console.in));
+    if (!injectedKeys) startTerminalKeys(terminal, fileno(console.in));
     ScreenKeys keys{&screen, &terminal};
+    LoopEnd end;
     try {
-        runFrameLoop101(job, console, screen, KeyPoll{pollScreenAndTerminal, &keys});
+        end = runFrameLoop101(job, console, screen,
+                              injectedKeys ? *injectedKeys : KeyPoll{pollScreenAndTerminal, &keys});
     } catch (...) {
         stopTerminalKeys(terminal);
         throw;
     }
     stopTerminalKeys(terminal);
+    endOnStopSignal(end);
 }
 
-int runTarvconv101(const std::string& aviPath, Console& console)
+int runTarvconv101(const std::string& aviPath, Console& console, const KeyPoll* keys)
 {
-    ConversionJob job{};
-    job.aviPath = aviPath;
     auto screen = std::make_unique<FrameScreen>();  // zeroed: black before the first frame
-    int status = 0;
-    try {
-        convert(job, console, *screen);
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-    }
+    int status = runJob(aviPath, console, [&](ConversionJob& job) { convert(job, console, *screen, keys); });
     closeFrameScreen(*screen);
-    return closeJob(job, console, status);
+    return status;
 }

@@ -2,6 +2,7 @@
 // Revision 1.01 from its banner to its end: returns the exit status.
 
 #include "platform/console.h"
+#include "platform/key_poll.h"
 
 #include <string>
 
@@ -9,4 +10,6 @@
 // with single spaces, leading blanks removed, a to z in capitals.
 std::string commandTail(int argc, char** argv);
 
-int runTarvconv101(const std::string& aviPath, Console& console);
+// keys: the frame loop's key source; nullptr reads the keys typed into the
+// frame screen's window and the terminal's.
+int runTarvconv101(const std::string& aviPath, Console& console, const KeyPoll* keys);

@@ -18,6 +18,7 @@ struct Converter {
 
 const Converter converters[] = {
     {TARVCONV_PATH, "y\n"},
+    {TARVCONV101_PATH, ""},
 };
 
 struct Files {
@@ -35,7 +36,9 @@ void expectSoundEnd(const Files& files, const std::string& what)
         EXPECT_TRUE(result.status == 0 || result.status == 1)
             << converter.program << ", " << what << ": status " << result.status << "\n" << result.output;
         Bytes output = readFileBytes(files.out);
-        EXPECT_TRUE(holdsWholeRecords(output.data(), output.size()))
+        // Revision 1.01 stops on a negative period with the six header bytes before it written.
+        bool periodStop = output.size() == 6 && result.output.find("Illegal function call\n") != std::string::npos;
+        EXPECT_TRUE(periodStop || holdsWholeRecords(output.data(), output.size()))
             << converter.program << ", " << what << ": " << output.size() << " bytes";
         std::remove(files.out.c_str());
     }

@@ -48,11 +48,24 @@ int exitStatus(pid_t child)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-constexpr int height = 8;
+// Frames longer than the 8192-byte blocks that revision 1.01 reads, so that
+// half of the third frame lies beyond the block that ends the second.
+constexpr int height = 16;
 constexpr std::size_t record = height * 240 + 320;
+
+struct Converter {
+    const char* program;
+    const char* lastAnswers;  // after the output path
+};
+
+const Converter converters[] = {
+    {TARVCONV_PATH, "y\n"},
+    {TARVCONV101_PATH, ""},
+};
 
 TEST(StopSignals, DuringTheConversionTheFrameInProgressIsFinished)
 {
+    for (const auto& [program, lastAnswers] : converters)
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         Workspace space = makeWorkspace();
         std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
@@ -61,12 +74,12 @@ TEST(StopSignals, DuringTheConversionTheFrameInProgressIsFinished)
         header.frames = 10;
         Bytes avi = simpleMovie(header, std::vector<Picture>(10, patternPicture(height, 3)));
         writeFileBytes(sound, wavFile(8000, 1, Bytes(100, 0x80)));
-        std::string answers = "y\n" + sound + "\n" + out + "\ny\n";
+        std::string answers = "y\n" + sound + "\n" + out + "\n" + lastAnswers;
         writeFileBytes(space.path("answers"), Bytes(answers.begin(), answers.end()));
         ASSERT_EQ(mkfifo(movie.c_str(), 0600), 0);
-        int feed = open(movie.c_str(), O_RDWR);  // a writer before the reader comes
-        int input = open(space.path("answers").c_str(), O_RDONLY);
-        pid_t child = startConverter(TARVCONV_PATH, movie, input);
+        int feed = open(movie.c_str(), O_RDWR | O_CLOEXEC);  // a writer before the reader comes
+        int input = open(space.path("answers").c_str(), O_RDONLY | O_CLOEXEC);
+        pid_t child = startConverter(program, movie, input);
         close(input);
 
         // Everything up to half of the third frame; the converter waits there.
@@ -76,16 +89,19 @@ TEST(StopSignals, DuringTheConversionTheFrameInProgressIsFinished)
         for (int waited = 0; waited < 1000 && readFileBytes(out).size() < 14 + 2 * record; ++waited) usleep(10000);
         kill(child, signal);
         usleep(100000);
-        writeAll(feed, avi, halfway, avi.size());
-        int status = exitStatus(child);
+        // The rest of the third frame and the next chunk header, then the end.
+        writeAll(feed, avi, halfway, thirdFrame + 8 + height * 640 + 8);
         close(feed);
-        EXPECT_EQ(status, 128 + signal);
-        EXPECT_EQ(readFileBytes(out).size(), 14 + 3 * record) << "signal " << signal;
+        int status = exitStatus(child);
+        EXPECT_EQ(status, 128 + signal) << program;
+        EXPECT_EQ(readFileBytes(out).size(), 14 + 3 * record) << program << ", signal " << signal;
     }
 }
 
 TEST(StopSignals, DuringTheDialogNoHeaderlessOutputStays)
 {
+    // Revision 1.01 writes the header as soon as the output is open; the
+    // dithering question of 1.03 leaves the time to send the signal.
     Workspace space = makeWorkspace();
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
     MovieHeader header;
@@ -93,7 +109,7 @@ TEST(StopSignals, DuringTheDialogNoHeaderlessOutputStays)
     writeFileBytes(movie, simpleMovie(header, {patternPicture(height, 1)}));
     writeFileBytes(sound, wavFile(8000, 1, Bytes(100, 0x80)));
     int answers[2];
-    ASSERT_EQ(pipe(answers), 0);
+    ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
     pid_t child = startConverter(TARVCONV_PATH, movie, answers[0]);
     close(answers[0]);
     std::string typed = "y\n" + sound + "\n" + out + "\n";  // the dithering answer never comes

@@ -36,13 +36,13 @@ TEST(FrameScreen, RecordLengths)
     };
     const Case table[] = {
         {200, 1, 882, 200 * 240 + 882}, {216, 2, 882, 51840 + 2 * 882}, {216, 2, 4096, 51840 + 8192},
-        {216, 0, 882, 51840},           {1, 1, 10, 250},                {0, 1, 320, 320},
+        {216, 0, 882, 51840 + 882},           {1, 1, 10, 250},                {0, 1, 320, 320},
         {200, 4, 320, 48320},           {200, -1, 320, 48320},
     };
     for (const Case& c : table)
-        EXPECT_EQ(frameRecordLength(audioOf(c.channels, c.samples), videoOf(c.height)), c.length)
+        EXPECT_EQ(frameRecordBytes(audioOf(c.channels, c.samples), videoOf(c.height)), c.length)
             << c.height << " lines, " << c.channels << " channels";
-    EXPECT_LE(frameRecordLength(audioOf(2, maxScreenSamples), videoOf(maxPictureRows)), screenBytes);
+    EXPECT_LE(frameRecordBytes(audioOf(2, maxScreenSamples), videoOf(maxPictureRows)), screenBytes);
 }
 
 // Fills a screen as the frame loop does: every row and sample a byte that
@@ -67,7 +67,7 @@ Bytes assembleRecord(FrameScreen& screen, int height, int channels, int samples)
     Console console = standardConsole(ConsoleStyle::revision101);
     OutputFile output{};
     openOutputFile(output, path, console, true);
-    writeFrameRecord(screen, output, frameRecordLength(audioOf(channels, samples), video));
+    writeFrameRecord(screen, output, frameRecordBytes(audioOf(channels, samples), video));
     finishRecord(output, console);
     closeOutputFile(output, console);
     return readFileBytes(path);

@@ -171,10 +171,10 @@ TEST_F(Tarvconv101, ChannelValuesOtherThanOneAndTwo)
 {
     struct Case {
         std::int16_t channels;
-        bool withAudio;  // one block behind each picture
         const char* printed;
     };
-    const Case table[] = {{0, false, "channels:  0 \n"}, {4, true, "channels:  4 \n"}, {-1, true, "channels: -1 \n"}};
+    // Every value but 2 gives one block, as the file's layout says.
+    const Case table[] = {{0, "channels:  0 \n"}, {4, "channels:  4 \n"}, {-1, "channels: -1 \n"}};
     MovieHeader header;
     header.height = 20;
     header.frames = 2;
@@ -192,7 +192,7 @@ TEST_F(Tarvconv101, ChannelValuesOtherThanOneAndTwo)
         Bytes expected = expectedFileHeader(320, 447, c.channels, 20);
         for (int f = 0; f < 2; ++f) {
             append(expected, codedPicture(truncatedPicture(frames[f]), 20));
-            if (c.withAudio) append(expected, expectedAudio(wav, f, 320, false));
+            append(expected, expectedAudio(wav, f, 320, false));
         }
         EXPECT_EQ(firstDifference(expected, readFileBytes(out)), "");
     }
