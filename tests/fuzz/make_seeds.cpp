@@ -1,5 +1,5 @@
 // Writes the seed corpus of the harnesses: small movies of the shapes that
-// writers produce, and WAVs.
+// writers produce, WAVs, and Tarvex files.
 
 #include "riff_writer.h"
 
@@ -48,15 +48,28 @@ Bytes interleavedMovie()
     return finishRiff(riff);
 }
 
+// A Tarvex file of two records of the given height and sound.
+Bytes tarvexFile(int height, int samples, int channels)
+{
+    Bytes file{'T', 'R', 'V', 'X'};
+    for (int value : {samples, 162, channels, height, 320}) {
+        file.push_back(static_cast<std::uint8_t>(value >> 8));
+        file.push_back(static_cast<std::uint8_t>(value));
+    }
+    std::size_t record = static_cast<std::size_t>(240 * height + samples * (channels == 2 ? 2 : 1));
+    for (std::size_t i = 0; i < 2 * record; ++i) file.push_back(static_cast<std::uint8_t>(i * 131 + 7));
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_seeds MOVIE_FOLDER WAV_FOLDER\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_seeds MOVIE_FOLDER WAV_FOLDER TARVEX_FOLDER\n");
         return 2;
     }
-    std::string movies = argv[1], sounds = argv[2];
+    std::string movies = argv[1], sounds = argv[2], tarvex = argv[3];
     bool written = writeFileBytes(movies + "/plain.avi", plainMovie()) &&
                    writeFileBytes(movies + "/interleaved.avi", interleavedMovie());
     Bytes frameRate25{24};  // the WAV harness's first byte is the frame rate less one
@@ -64,5 +77,7 @@ int main(int argc, char** argv)
     mono.insert(mono.begin(), frameRate25.begin(), frameRate25.end());
     stereo.insert(stereo.begin(), frameRate25.begin(), frameRate25.end());
     written = written && writeFileBytes(sounds + "/mono.wav", mono) && writeFileBytes(sounds + "/stereo.wav", stereo);
+    written = written && writeFileBytes(tarvex + "/mono.trv", tarvexFile(2, 20, 1)) &&
+              writeFileBytes(tarvex + "/stereo.trv", tarvexFile(1, 10, 2));
     return written ? 0 : 1;
 }
