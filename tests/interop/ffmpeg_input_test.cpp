@@ -126,7 +126,7 @@ TEST_P(FfmpegInput, ConvertsEveryFrameWithItsSoundAndPicture)
     EXPECT_EQ(layout.width, 320);
     expectSoundFromByte50(trv, layout, wavBytes);
 
-    Bytes reference = decodeToRgb(avi, folder), pictures = decodeTarvexPictures(trv, folder);
+    Bytes reference = decodeToRgb(avi, folder), pictures = decodeTarvexPictures(trv);
     ASSERT_EQ(reference.size(), std::size_t{320} * 3 * c.height * c.frames);
     EXPECT_GE(psnr(reference, pictures), psnrFloor);
     EXPECT_LT(psnr(flipRows(reference, c.height), pictures), psnrFloor) << "the floor would miss a flipped picture";

@@ -1,7 +1,7 @@
 #pragma once
 // Debian's ffmpeg as the test's second opinion: it makes the movies and
-// sounds, decodes them to RGB, and decodes the converter's HAM6 pictures
-// through its CDXL decoder, an Amiga format with the same picture rows.
+// sounds and decodes them to RGB, beside the converter's HAM6 pictures as
+// the player's decoder shows them.
 
 #include "support/program_run.h"
 
@@ -39,7 +39,7 @@ const std::uint8_t* recordPicture(const Bytes& file, const TarvexLayout& layout,
 const std::uint8_t* recordSound(const Bytes& file, const TarvexLayout& layout, std::int64_t record);
 
 // The pictures of every record as a HAM6 display shows them, in RGB.
-Bytes decodeTarvexPictures(const Bytes& file, const std::string& scratch);
+Bytes decodeTarvexPictures(const Bytes& file);
 
 // Peak signal to noise ratio in dB of two RGB streams of the same size.
 double psnr(const Bytes& expected, const Bytes& actual);

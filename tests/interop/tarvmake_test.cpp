@@ -161,7 +161,7 @@ TEST_F(TarvmakeMakes, FramesPicturesAndSoundOfTheClip)
         EXPECT_EQ(layout.samplesPerFrame, c.samplesPerFrame);
         EXPECT_EQ(layout.period, c.period);
         EXPECT_EQ(layout.channels, c.channels);
-        expectBands(decodeTarvexPictures(trv, folder), c.height, c.bands);
+        expectBands(decodeTarvexPictures(trv), c.height, c.bands);
 
         int blocks = c.channels == 2 ? 2 : 1;
         for (std::int64_t f = 0; f < layout.records; ++f) {
@@ -190,7 +190,7 @@ TEST_F(TarvmakeMakes, DitheringOnAndOffBothStayCloseToTheClip)
             ASSERT_TRUE(std::all_of(sound, sound + layout.samplesPerFrame, [](std::uint8_t s) { return s == 0; }))
                 << "a clip without sound gets silence, frame " << f;
         }
-        pictures[i] = decodeTarvexPictures(trv, folder);
+        pictures[i] = decodeTarvexPictures(trv);
         EXPECT_GE(psnr(reference, pictures[i]), psnrFloor);
     }
     EXPECT_NE(pictures[0], pictures[1]);
@@ -207,7 +207,7 @@ TEST_F(TarvmakeMakes, Revision101WritesTheSameLayout)
     EXPECT_EQ(layout.samplesPerFrame, 440);
     EXPECT_EQ(layout.period, 325);
     EXPECT_EQ(layout.height, 200);
-    EXPECT_GE(psnr(decodeToRgb(clips.pattern, folder), decodeTarvexPictures(trv, folder)), psnrFloor);
+    EXPECT_GE(psnr(decodeToRgb(clips.pattern, folder), decodeTarvexPictures(trv)), psnrFloor);
     EXPECT_TRUE(temporaryFilesRemoved());
 }
 
