@@ -4,12 +4,48 @@
 
 #include <SDL.h>
 #include <cstdlib>
+#include <dlfcn.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // libdbus, which SDL starts for input methods, keeps one read buffer past
 // its own shutdown; the leak check is for our memory.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
+
+// SDL is loaded when a window is wanted, not linked: without a display the
+// converters never map its fifty libraries, which would more than double
+// the memory they need.
+#define TARV_SDL_FUNCTIONS(F)                                                                                  \
+    F(SDL_CreateRenderer) F(SDL_CreateTexture) F(SDL_CreateWindow) F(SDL_DestroyRenderer) F(SDL_DestroyTexture) \
+    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_GetTicks64) F(SDL_InitSubSystem) F(SDL_PollEvent)   \
+    F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
+    F(SDL_RenderSetLogicalSize) F(SDL_SetHint) F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_StopTextInput) \
+    F(SDL_UpdateTexture)
+
+namespace {
+
+struct SdlFunctions {
+#define TARV_SDL_POINTER(name) decltype(&::name) name;
+    TARV_SDL_FUNCTIONS(TARV_SDL_POINTER)
+#undef TARV_SDL_POINTER
+};
+
+SdlFunctions sdl;
+
+bool loadSdl()
+{
+    static void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    bool complete = true;
+#define TARV_SDL_RESOLVE(name)                                                   \
+    sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    complete = complete && sdl.name;
+    TARV_SDL_FUNCTIONS(TARV_SDL_RESOLVE)
+#undef TARV_SDL_RESOLVE
+    return complete;
+}
+
+}  // namespace
 
 bool displayAvailable()
 {
@@ -19,7 +55,7 @@ bool displayAvailable()
 static int scaleFor(int width, int height)
 {
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 2;
+    if (sdl.SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 2;
     return desktop.w >= 3 * width + 64 && desktop.h >= 3 * height + 96 ? 3 : 2;
 }
 
@@ -28,30 +64,31 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     window = PixelWindow{nullptr, nullptr, nullptr, pixels, width, height, 0};
     // Ctrl-C in the terminal must still end the program, not become a
     // close request that the window passes over.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!displayAvailable() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (!displayAvailable() || !loadSdl()) return false;
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The renderer draws in software; presenting through a hidden OpenGL
     // texture instead costs more than the drawing (llvmpipe under Xvfb).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int scale = scaleFor(width, height);
-    SDL_Window* sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+    SDL_Window* sdlWindow = sdl.SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
                                              height * scale, 0);
-    SDL_Renderer* renderer = sdlWindow ? SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+    SDL_Renderer* renderer = sdlWindow ? sdl.SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture* texture = renderer ? sdl.SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
                                                         SDL_TEXTUREACCESS_STREAMING, width, height)
                                     : nullptr;
     window.window = sdlWindow;
     window.renderer = renderer;
     window.texture = texture;
     if (!texture) {
-        if (!sdlWindow) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!sdlWindow) sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
         closePixelWindow(window);
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer, width, height);
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-    SDL_StartTextInput();
+    sdl.SDL_RenderSetLogicalSize(renderer, width, height);
+    sdl.SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    sdl.SDL_StartTextInput();
     showPixelWindow(window, true);
     return true;
 }
@@ -59,21 +96,21 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
 bool showPixelWindow(PixelWindow& window, bool force)
 {
     if (!windowIsOpen(window)) return false;
-    std::uint64_t now = SDL_GetTicks64();
+    std::uint64_t now = sdl.SDL_GetTicks64();
     if (!force && now - window.lastShown < 16) return false;
     window.lastShown = now;
     auto* renderer = static_cast<SDL_Renderer*>(window.renderer);
     auto* texture = static_cast<SDL_Texture*>(window.texture);
-    SDL_UpdateTexture(texture, nullptr, window.pixels, window.width * 4);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    sdl.SDL_UpdateTexture(texture, nullptr, window.pixels, window.width * 4);
+    sdl.SDL_RenderClear(renderer);
+    sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    sdl.SDL_RenderPresent(renderer);
     return true;
 }
 
 void setPixelWindowTitle(PixelWindow& window, const char* title)
 {
-    if (windowIsOpen(window)) SDL_SetWindowTitle(static_cast<SDL_Window*>(window.window), title);
+    if (windowIsOpen(window)) sdl.SDL_SetWindowTitle(static_cast<SDL_Window*>(window.window), title);
 }
 
 static int keyOf(const SDL_KeyboardEvent& key)
@@ -90,7 +127,7 @@ int pollWindowKey(PixelWindow& window)
 {
     if (!windowIsOpen(window)) return noKey;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl.SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_TEXTINPUT:
             // Typed characters arrive as text, so "q" and "Q" stay apart.
@@ -108,12 +145,12 @@ int pollWindowKey(PixelWindow& window)
 
 void closePixelWindow(PixelWindow& window)
 {
-    if (window.texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(window.texture));
-    if (window.renderer) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(window.renderer));
+    if (window.texture) sdl.SDL_DestroyTexture(static_cast<SDL_Texture*>(window.texture));
+    if (window.renderer) sdl.SDL_DestroyRenderer(static_cast<SDL_Renderer*>(window.renderer));
     if (window.window) {
-        SDL_StopTextInput();
-        SDL_DestroyWindow(static_cast<SDL_Window*>(window.window));
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.SDL_StopTextInput();
+        sdl.SDL_DestroyWindow(static_cast<SDL_Window*>(window.window));
+        sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     window.window = window.renderer = window.texture = nullptr;
 }
