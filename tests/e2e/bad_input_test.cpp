@@ -1,6 +1,7 @@
 // Broken and hostile inputs: every run ends in bounded time with status 0
 // or 1 and leaves nothing but whole frame records.
 
+#include "converters.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 #include "support/tarvex_check.h"
@@ -10,16 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct Converter {
-    const char* program;
-    const char* lastAnswers;  // after the output path
-};
-
-const Converter converters[] = {
-    {TARVCONV_PATH, "y\n"},
-    {TARVCONV101_PATH, ""},
-};
 
 struct Files {
     Workspace space = makeWorkspace();

@@ -2,6 +2,7 @@
 // the run ends between records with status 128 + the signal; during the
 // dialog the run ends at once and leaves no output file without a header.
 
+#include "converters.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 
@@ -52,16 +53,6 @@ int exitStatus(pid_t child)
 // half of the third frame lies beyond the block that ends the second.
 constexpr int height = 16;
 constexpr std::size_t record = height * 240 + 320;
-
-struct Converter {
-    const char* program;
-    const char* lastAnswers;  // after the output path
-};
-
-const Converter converters[] = {
-    {TARVCONV_PATH, "y\n"},
-    {TARVCONV101_PATH, ""},
-};
 
 TEST(StopSignals, DuringTheConversionTheFrameInProgressIsFinished)
 {

@@ -52,3 +52,15 @@ void checkRunEnd(int status, const std::string& output)
     unlink(output.c_str());
     if (size != static_cast<std::size_t>(info.st_size) || !holdsWholeRecords(file, size)) std::abort();
 }
+
+void fuzzWholeRun(const std::uint8_t* data, std::size_t size, const char* lastAnswers, WholeRun run)
+{
+    static const FuzzFolder folder = makeFuzzFolder();
+    writeFuzzFile(folder.movie, data, size);
+    std::string answers = "y\n" + folder.sound + "\n" + folder.output + "\n" + lastAnswers;
+    Console console = fuzzConsole(answers);
+    KeyPoll noKeys{nullptr, nullptr};
+    int status = run(folder.movie, console, &noKeys);
+    closeFuzzConsole(console);
+    checkRunEnd(status, folder.output);
+}

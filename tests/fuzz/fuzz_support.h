@@ -3,6 +3,7 @@
 // console over memory, and the checks every run must pass.
 
 #include "platform/console.h"
+#include "platform/key_poll.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,11 @@ void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_
 // Answers from memory, everything printed dropped.
 Console fuzzConsole(std::string& answers);
 void closeFuzzConsole(Console& console);
+
+// Writes the bytes as the movie of a whole run, answers the dialog (the
+// answers after the output path given), runs it and checks its end.
+using WholeRun = int (*)(const std::string& moviePath, Console& console, const KeyPoll* keys);
+void fuzzWholeRun(const std::uint8_t* data, std::size_t size, const char* lastAnswers, WholeRun run);
 
 // Aborts unless the status is 0 or 1 and the output, if any, is a header
 // followed by whole frame records; then removes the output.

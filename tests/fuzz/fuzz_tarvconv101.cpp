@@ -6,13 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const FuzzFolder folder = makeFuzzFolder();
-    writeFuzzFile(folder.movie, data, size);
-    std::string answers = "y\n" + folder.sound + "\n" + folder.output + "\n";
-    Console console = fuzzConsole(answers);
-    KeyPoll noKeys{nullptr, nullptr};
-    int status = runTarvconv101(folder.movie, console, &noKeys);
-    closeFuzzConsole(console);
-    checkRunEnd(status, folder.output);
+    fuzzWholeRun(data, size, "", runTarvconv101);
     return 0;
 }
