@@ -130,4 +130,37 @@ TEST(BadInput, ShortWavsAndInputsThatAreNoFiles)
     }
 }
 
+// Each output fault with the line and status of each converter.
+TEST(BadInput, OutputFaults)
+{
+    Files files;
+    chmod(files.space.folder.c_str(), 0755);
+    writeFileBytes(files.movie, smallMovie());
+    writeFileBytes(files.sound, wavFile(8000, 1, Bytes(300, 0x80)));
+    std::string readOnly = files.space.path("read-only.trv"), missing = files.space.path("missing/out.trv");
+    writeFileBytes(readOnly, Bytes{1, 2, 3});
+    chmod(readOnly.c_str(), 0444);
+    struct Fault {
+        std::string path;
+        std::string revision103, revision101;  // the last line each prints
+    };
+    const std::string cannot = "cannot write output file ";
+    const Fault faults[] = {
+        {"/dev/full", cannot + "/dev/full: No space left on device", "Disk full"},
+        {readOnly, cannot + readOnly + ": Permission denied", cannot + readOnly + ": Permission denied"},
+        {files.space.folder, cannot + files.space.folder + ": Is a directory",
+         cannot + files.space.folder + ": Is a directory"},
+        {missing, cannot + missing + ": No such file or directory", "Path not found"},
+    };
+    for (const Fault& fault : faults) {
+        for (const Converter& converter : converters) {
+            ProgramResult result = runProgramAsUser(converter.program, {files.movie},
+                                                    "y\n" + files.sound + "\n" + fault.path + "\n" + converter.lastAnswers);
+            const std::string& line = converter.program == std::string(TARVCONV_PATH) ? fault.revision103 : fault.revision101;
+            EXPECT_EQ(result.status, 1) << converter.program << " " << fault.path;
+            EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << converter.program << "\n" << result.output;
+        }
+    }
+}
+
 }  // namespace

@@ -335,27 +335,6 @@ TEST(Conversion, OutputFailures)
     EXPECT_EQ(readFileBytes(movie), avi);
 }
 
-TEST(Conversion, ReadOnlyOutputFile)
-{
-    Workspace space = makeWorkspace();
-    chmod(space.folder.c_str(), 0755);
-    std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
-    writeFileBytes(movie, simpleMovie(movieOf(4, 1), {patternPicture(4, 1)}));
-    writeFileBytes(sound, mono8000);
-    writeFileBytes(out, Bytes{1, 2, 3});
-    chmod(out.c_str(), 0444);
-    // Root may write any file: as root the converter runs as nobody.
-    std::string program = TARVCONV_PATH;
-    std::vector<std::string> arguments{movie};
-    if (geteuid() == 0) {
-        program = "/usr/bin/setpriv";
-        arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", TARVCONV_PATH, movie};
-    }
-    ProgramResult result = runProgram(program, arguments, "y\n" + sound + "\n" + out + "\ny\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.output.find("cannot write output file " + out + ": Permission denied"), std::string::npos);
-}
-
 // Keys handed to the frame loop one poll (one chunk) at a time.
 struct ScriptedKeys {
     std::vector<int> keys;

@@ -60,6 +60,15 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     return ProgramResult{code, std::string(printed.begin(), printed.end())};
 }
 
+ProgramResult runProgramAsUser(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& input)
+{
+    if (geteuid() != 0) return runProgram(program, arguments, input);
+    std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/setpriv", asNobody, input);
+}
+
 std::string makeScratchFolder()
 {
     std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tarv-test-XXXXXX";

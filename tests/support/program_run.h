@@ -18,6 +18,11 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, int secondsLimit = 30);
 
+// The same, but as an ordinary user when the tests run as root (who may
+// write any file): the program then runs as nobody.
+ProgramResult runProgramAsUser(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& input);
+
 // A fresh empty folder under the system's temporary folder.
 std::string makeScratchFolder();
 // Removes a scratch folder and everything in it.
