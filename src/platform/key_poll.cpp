@@ -1,5 +1,7 @@
 #include "platform/key_poll.h"
 
+#include "platform/stop_signals.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ void startTerminalKeys(TerminalKeys& keys, int fd)
     keys.active = isatty(fd) == 1 && tcgetattr(fd, &keys.saved) == 0;
     if (!keys.active) return;
     termios mode = singleKeyMode(keys.saved, 0);
+    restoreTerminalOnStopSignal(fd, &keys.saved);
     keys.active = tcsetattr(fd, TCSANOW, &mode) == 0;
 }
 
@@ -25,6 +28,7 @@ void stopTerminalKeys(TerminalKeys& keys)
 {
     if (keys.active) tcsetattr(keys.fd, TCSANOW, &keys.saved);
     keys.active = false;
+    restoreTerminalOnStopSignal(keys.fd, nullptr);
 }
 
 int pollTerminalKey(void* terminalKeys)
@@ -45,8 +49,14 @@ void waitForTerminalKey(int fd)
     termios saved;
     if (isatty(fd) != 1 || tcgetattr(fd, &saved) != 0) return;
     termios mode = singleKeyMode(saved, 1);
+    restoreTerminalOnStopSignal(fd, &saved);
     tcsetattr(fd, TCSANOW, &mode);
+    // A stop signal ends the wait as a key would.
+    pollfd waiting{fd, POLLIN, 0};
+    int ready = 0;
+    while (ready == 0 && !stopSignalReceived()) ready = poll(&waiting, 1, 100);
     unsigned char key;
-    [[maybe_unused]] ssize_t got = read(fd, &key, 1);
+    [[maybe_unused]] ssize_t got = ready > 0 ? read(fd, &key, 1) : 0;
     tcsetattr(fd, TCSANOW, &saved);
+    restoreTerminalOnStopSignal(fd, nullptr);
 }

@@ -11,10 +11,13 @@ struct sigaction savedActions[3];
 bool watching = false;
 volatile std::sig_atomic_t received = 0;
 char unfinishedOutput[4200];  // a path of up to 4096 characters
+int terminalToRestore = -1;
+termios terminalMode;
 
 void endInDialog(int signal)
 {
     if (unfinishedOutput[0]) unlink(unfinishedOutput);
+    if (terminalToRestore >= 0) tcsetattr(terminalToRestore, TCSANOW, &terminalMode);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -52,6 +55,14 @@ void setUnfinishedOutput(const char* path)
 void watchStopSignalsInConversion() { handleStopSignals(noteInConversion); }
 
 int stopSignalReceived() { return received; }
+
+void restoreTerminalOnStopSignal(int fd, const termios* saved)
+{
+    terminalToRestore = -1;
+    if (!saved) return;
+    terminalMode = *saved;
+    terminalToRestore = fd;
+}
 
 void restoreStopSignals()
 {
