@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
@@ -64,7 +65,8 @@ int exitStatus(const TerminalRun& run)
 {
     for (int i = 0; i < 100; ++i) {
         int status;
-        if (waitpid(run.child, &status, WNOHANG) == run.child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        if (waitpid(run.child, &status, WNOHANG) == run.child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         usleep(100000);
     }
     kill(run.child, SIGKILL);
@@ -84,6 +86,20 @@ TEST(Tarvconv101OnATerminal, ErrorStopWaitsForAKey)
     EXPECT_TRUE(stillRunning(run));
     type(run, "x");
     EXPECT_EQ(exitStatus(run), 1);
+    close(run.terminal);
+}
+
+TEST(Tarvconv101OnATerminal, CtrlCDuringTheWaitPutsTheTerminalBack)
+{
+    TerminalRun run = startOnTerminal({});
+    termios before;
+    ASSERT_EQ(tcgetattr(run.terminal, &before), 0);
+    ASSERT_TRUE(waitFor(run, "Hit any key to return to system\r\n")) << run.printed;
+    kill(run.child, SIGINT);
+    EXPECT_EQ(exitStatus(run), 128 + SIGINT);
+    termios after;
+    ASSERT_EQ(tcgetattr(run.terminal, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "the terminal's mode is put back";
     close(run.terminal);
 }
 
