@@ -1,21 +1,68 @@
 #include "rev101/alternating_rounding.h"
 
-#include "encoder/colour_reduction.h"
+#include <bit>
+#include <cstring>
 
-static std::uint8_t roundAlternating(std::uint8_t truncated, unsigned droppedBit, std::uint8_t& toggle)
+namespace {
+
+// The row's 5-bit components, one byte each.
+struct FiveBitRow {
+    std::uint8_t red[rowPixels];
+    std::uint8_t green[rowPixels];
+    std::uint8_t blue[rowPixels];
+};
+
+void splitComponents(const std::uint8_t* row, FiveBitRow& out)
 {
-    if (droppedBit == 0) return truncated;
-    toggle ^= 1;  // flips even where 15 cannot be raised
-    return toggle == 1 && truncated < 15 ? static_cast<std::uint8_t>(truncated + 1) : truncated;
+    std::uint16_t words[rowPixels];
+    std::memcpy(words, row, sizeof words);
+    for (int x = 0; x < rowPixels; ++x) {
+        out.red[x] = static_cast<std::uint8_t>(words[x] >> 10 & 31);
+        out.green[x] = static_cast<std::uint8_t>(words[x] >> 5 & 31);
+        out.blue[x] = static_cast<std::uint8_t>(words[x] & 31);
+    }
 }
+
+constexpr std::uint64_t everyByte = 0x0101010101010101u;
+
+// Eight pixels of one component, a byte each, the leftmost in the lowest
+// byte. A pixel's toggle after it is the toggle before the eight XOR the
+// dropped bits up to and including its own: a prefix XOR across the bytes,
+// in three shifts. `before` holds the toggle in every byte and becomes the
+// toggle after the eighth pixel.
+std::uint64_t roundEight(std::uint64_t fiveBits, std::uint64_t& before)
+{
+    std::uint64_t dropped = fiveBits & everyByte;
+    std::uint64_t after = dropped ^ dropped << 8;
+    after ^= after << 16;
+    after ^= after << 32;
+    after ^= before;
+    before = (after >> 56) * everyByte;
+    // Raised where the toggle has just become 1; 16, from 15 raised, stays 15.
+    std::uint64_t value = (fiveBits >> 1 & 0x0F0F0F0F0F0F0F0Fu) + (dropped & after);
+    return value - (value >> 4 & everyByte);
+}
+
+void roundComponentRow(const std::uint8_t (&fiveBits)[rowPixels], std::uint8_t& toggle, std::uint8_t (&out)[rowPixels])
+{
+    static_assert(std::endian::native == std::endian::little, "pixel 8k + j is byte j of the eight loaded");
+    std::uint64_t before = toggle * everyByte;
+    for (int x = 0; x < rowPixels; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, fiveBits + x, 8);
+        eight = roundEight(eight, before);
+        std::memcpy(out + x, &eight, 8);
+    }
+    toggle = static_cast<std::uint8_t>(before & 1);
+}
+
+}  // namespace
 
 void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, ComponentRow& out)
 {
-    for (int x = 0; x < rowPixels; ++x) {
-        std::uint16_t word = pixelWord(row, x);
-        Rgb4 truncated = truncatedComponents(word);
-        out.blue[x] = roundAlternating(truncated.blue, word & 1, toggles.blue);
-        out.green[x] = roundAlternating(truncated.green, word >> 5 & 1, toggles.green);
-        out.red[x] = roundAlternating(truncated.red, word >> 10 & 1, toggles.red);
-    }
+    FiveBitRow fiveBits;
+    splitComponents(row, fiveBits);
+    roundComponentRow(fiveBits.blue, toggles.blue, out.blue);
+    roundComponentRow(fiveBits.green, toggles.green, out.green);
+    roundComponentRow(fiveBits.red, toggles.red, out.red);
 }
