@@ -50,34 +50,42 @@ constexpr std::array<std::uint8_t, 1 << 15> makeHamShiftTable()
 }
 inline constexpr auto hamShiftTable = makeHamShiftTable();
 
-inline unsigned laneMask(unsigned shift) { return 31u << shift; }
+// A component's value is the low four bits of its lane; the shown colour
+// keeps bit 4 of every lane clear, the biased pixel keeps the bias there.
+inline constexpr unsigned laneValues = 15u << 10 | 15u << 5 | 15u;
+inline unsigned valueMask(unsigned shift) { return 15u << shift; }
 
+// The row's passes over whole rows work on bytes, so that the compiler's
+// vectors hold 16 pixels.
 inline bool isWhiteOrBlack(Rgb4 pixel)
 {
-    return ((pixel.red & pixel.green & pixel.blue) == 15) | ((pixel.red | pixel.green | pixel.blue) == 0);
+    auto all = static_cast<std::uint8_t>(pixel.red & pixel.green & pixel.blue);
+    auto any = static_cast<std::uint8_t>(pixel.red | pixel.green | pixel.blue);
+    return all == 15 || any == 0;
 }
 
 // White and black are shown whole, whatever lane the step chose.
-inline unsigned forcedLanes(Rgb4 pixel) { return isWhiteOrBlack(pixel) ? 0x7FFF : 0; }
+inline unsigned forcedLanes(Rgb4 pixel) { return isWhiteOrBlack(pixel) ? laneValues : 0; }
 
-// One pixel after column 0, both colours in lanes: returns the shift of the
-// lane its code sets, and the shown colour takes that lane from the pixel,
-// or every lane that `forced` holds besides.
-inline unsigned encodeHamStep(unsigned pixel, unsigned forced, unsigned& shown)
+// One pixel after column 0, given in lanes with laneBias added: returns the
+// shift of the lane its code sets, and the shown colour takes that lane's
+// value from the pixel, and every value that `forced` holds besides.
+inline unsigned encodeHamStep(unsigned biasedPixel, unsigned forced, unsigned& shown)
 {
-    unsigned shift = hamShiftTable[(pixel | laneBias) - shown];
-    shown ^= (shown ^ pixel) & (laneMask(shift) | forced);
+    unsigned shift = hamShiftTable[biasedPixel - shown];
+    shown ^= (shown ^ biasedPixel) & (valueMask(shift) | forced);
     return shift;
 }
 
 // The code of a pixel after column 0 from the shift its step chose. White
 // and black take their base colours, 15 and 0, whatever the step chose.
 // Selections rather than branches, so that whole rows go as vectors.
-inline HamCode hamCode(Rgb4 pixel, unsigned shift)
+inline HamCode hamCode(Rgb4 pixel, std::uint8_t shift)
 {
-    unsigned code = shift == 0 ? (hamSetBlue | pixel.blue) : shift == 10 ? (hamSetRed | pixel.red)
-                                                                         : (hamSetGreen | pixel.green);
-    return static_cast<HamCode>(isWhiteOrBlack(pixel) ? pixel.red : code);
+    bool blue = shift == 0, red = shift == 10;
+    std::uint8_t control = blue ? hamSetBlue : red ? hamSetRed : hamSetGreen;
+    std::uint8_t value = blue ? pixel.blue : red ? pixel.red : pixel.green;
+    return isWhiteOrBlack(pixel) ? pixel.red : static_cast<HamCode>(control | value);
 }
 
 // A receiver for callers that do not look at the shown colours.
@@ -90,9 +98,9 @@ struct IgnoreShownColours {
 // other.
 inline constexpr int hamRowsTogether = 4;
 
-// The row in lanes, and each pixel's forced lanes.
+// The row in biased lanes, and each pixel's forced values.
 struct HamRowLanes {
-    std::uint16_t lanes[rowPixels];
+    std::uint16_t biased[rowPixels];
     std::uint16_t forced[rowPixels];
 };
 
@@ -100,7 +108,7 @@ inline void prepareHamRow(const ComponentRow& row, HamRowLanes& out)
 {
     for (int x = 0; x < rowPixels; ++x) {
         Rgb4 pixel{row.red[x], row.green[x], row.blue[x]};
-        out.lanes[x] = static_cast<std::uint16_t>(toLanes(pixel));
+        out.biased[x] = static_cast<std::uint16_t>(toLanes(pixel) | laneBias);
         out.forced[x] = static_cast<std::uint16_t>(forcedLanes(pixel));
     }
 }
@@ -144,7 +152,7 @@ void encodeHamRows(const ComponentRow* rows, CodeRow* out, Receiver&& shownColou
     for (int x = 1; x < rowPixels; ++x) {
 #pragma GCC unroll 4
         for (int r = 0; r < Rows; ++r) {
-            shifts[r][x] = static_cast<std::uint8_t>(encodeHamStep(lanes[r].lanes[x], lanes[r].forced[x], shown[r]));
+            shifts[r][x] = static_cast<std::uint8_t>(encodeHamStep(lanes[r].biased[x], lanes[r].forced[x], shown[r]));
             shownColour(r, x, fromLanes(shown[r]));
         }
     }

@@ -86,9 +86,9 @@ TEST(EncodeHamRow, BlackAndWhiteRowsTakeBaseCodes)
 HamCode encodeHamPixel(Rgb4 pixel, Rgb4& shown)
 {
     unsigned lanes = toLanes(shown);
-    unsigned shift = encodeHamStep(toLanes(pixel), forcedLanes(pixel), lanes);
+    unsigned shift = encodeHamStep(toLanes(pixel) | laneBias, forcedLanes(pixel), lanes);
     shown = fromLanes(lanes);
-    return hamCode(pixel, shift);
+    return hamCode(pixel, static_cast<std::uint8_t>(shift));
 }
 
 TEST(EncodeHamPixel, TiesAndShortcuts)
