@@ -27,16 +27,14 @@ constexpr std::uint64_t everyByte = 0x0101010101010101u;
 
 // Eight pixels of one component, a byte each, the leftmost in the lowest
 // byte. A pixel's toggle after it is the toggle before the eight XOR the
-// dropped bits up to and including its own: a prefix XOR across the bytes,
-// in three shifts. `before` holds the toggle in every byte and becomes the
-// toggle after the eighth pixel.
+// dropped bits up to and including its own: the lowest bit of their sum,
+// and the multiplication sums every byte with all bytes below it (eight
+// at most, so no byte carries into the next). `before` holds the toggle in
+// every byte and becomes the toggle after the eighth pixel.
 std::uint64_t roundEight(std::uint64_t fiveBits, std::uint64_t& before)
 {
     std::uint64_t dropped = fiveBits & everyByte;
-    std::uint64_t after = dropped ^ dropped << 8;
-    after ^= after << 16;
-    after ^= after << 32;
-    after ^= before;
+    std::uint64_t after = (dropped * everyByte & everyByte) ^ before;
     before = (after >> 56) * everyByte;
     // Raised where the toggle has just become 1; 16, from 15 raised, stays 15.
     std::uint64_t value = (fiveBits >> 1 & 0x0F0F0F0F0F0F0F0Fu) + (dropped & after);
