@@ -5,62 +5,54 @@
 
 namespace {
 
-// The row's 5-bit components, one byte each.
-struct FiveBitRow {
-    std::uint8_t red[rowPixels];
-    std::uint8_t green[rowPixels];
-    std::uint8_t blue[rowPixels];
-};
+// Four pixel words side by side in 16-bit lanes, the leftmost lowest. The
+// dropped bits of blue, green and red sit at bits 0, 5 and 10 of a word, so
+// the three components are rounded together, in the word's own lanes.
+constexpr std::uint64_t everyLane = 0x0001000100010001u;
+constexpr std::uint64_t droppedBits = 0x0421u * everyLane;
+constexpr std::uint64_t valueBits = 0x3DEFu * everyLane;  // the 4-bit values, each 5-bit lane
 
-void splitComponents(const std::uint8_t* row, FiveBitRow& out)
+// A component's toggle after a pixel is its toggle before the four XOR the
+// dropped bits up to and including the pixel's own: the lowest bit of their
+// sum, and the multiplication sums every lane with all lanes below it (four
+// bits at most, in the three bits above each dropped bit, which are free).
+// `before` holds the three toggles at the dropped bits' places and becomes
+// the toggles after the fourth pixel. The result holds the 4-bit components
+// in 5-bit lanes, red at bit 10, green at 5, blue at 0.
+std::uint64_t roundFour(std::uint64_t words, std::uint64_t& before)
 {
-    std::uint16_t words[rowPixels];
-    std::memcpy(words, row, sizeof words);
-    for (int x = 0; x < rowPixels; ++x) {
-        out.red[x] = static_cast<std::uint8_t>(words[x] >> 10 & 31);
-        out.green[x] = static_cast<std::uint8_t>(words[x] >> 5 & 31);
-        out.blue[x] = static_cast<std::uint8_t>(words[x] & 31);
-    }
-}
-
-constexpr std::uint64_t everyByte = 0x0101010101010101u;
-
-// Eight pixels of one component, a byte each, the leftmost in the lowest
-// byte. A pixel's toggle after it is the toggle before the eight XOR the
-// dropped bits up to and including its own: the lowest bit of their sum,
-// and the multiplication sums every byte with all bytes below it (eight
-// at most, so no byte carries into the next). `before` holds the toggle in
-// every byte and becomes the toggle after the eighth pixel.
-std::uint64_t roundEight(std::uint64_t fiveBits, std::uint64_t& before)
-{
-    std::uint64_t dropped = fiveBits & everyByte;
-    std::uint64_t after = (dropped * everyByte & everyByte) ^ before;
-    before = (after >> 56) * everyByte;
+    std::uint64_t dropped = words & droppedBits;
+    std::uint64_t within = dropped * everyLane & droppedBits;
+    std::uint64_t after = within ^ before * everyLane;
+    before ^= within >> 48;
     // Raised where the toggle has just become 1; 16, from 15 raised, stays 15.
-    std::uint64_t value = (fiveBits >> 1 & 0x0F0F0F0F0F0F0F0Fu) + (dropped & after);
-    return value - (value >> 4 & everyByte);
+    std::uint64_t value = (words >> 1 & valueBits) + (dropped & after);
+    return value - (value >> 4 & droppedBits);
 }
 
-void roundComponentRow(const std::uint8_t (&fiveBits)[rowPixels], std::uint8_t& toggle, std::uint8_t (&out)[rowPixels])
+void splitLanes(const std::uint16_t (&lanes)[rowPixels], ComponentRow& out)
 {
-    static_assert(std::endian::native == std::endian::little, "pixel 8k + j is byte j of the eight loaded");
-    std::uint64_t before = toggle * everyByte;
-    for (int x = 0; x < rowPixels; x += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, fiveBits + x, 8);
-        eight = roundEight(eight, before);
-        std::memcpy(out + x, &eight, 8);
+    for (int x = 0; x < rowPixels; ++x) {
+        out.red[x] = static_cast<std::uint8_t>(lanes[x] >> 10);
+        out.green[x] = static_cast<std::uint8_t>(lanes[x] >> 5 & 31);
+        out.blue[x] = static_cast<std::uint8_t>(lanes[x] & 31);
     }
-    toggle = static_cast<std::uint8_t>(before & 1);
 }
 
 }  // namespace
 
 void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, ComponentRow& out)
 {
-    FiveBitRow fiveBits;
-    splitComponents(row, fiveBits);
-    roundComponentRow(fiveBits.blue, toggles.blue, out.blue);
-    roundComponentRow(fiveBits.green, toggles.green, out.green);
-    roundComponentRow(fiveBits.red, toggles.red, out.red);
+    static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
+    std::uint64_t before = toggles.red << 10 | toggles.green << 5 | toggles.blue;
+    std::uint16_t lanes[rowPixels];
+    for (int x = 0; x < rowPixels; x += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, row + 2 * x, 8);
+        four = roundFour(four, before);
+        std::memcpy(lanes + x, &four, 8);
+    }
+    toggles = RoundingToggles{static_cast<std::uint8_t>(before & 1), static_cast<std::uint8_t>(before >> 5 & 1),
+                              static_cast<std::uint8_t>(before >> 10 & 1)};
+    splitLanes(lanes, out);
 }
