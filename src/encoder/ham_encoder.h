@@ -15,8 +15,18 @@ inline constexpr Rgb4 BasePalette[16] = {
     {5, 5, 5},   {5, 5, 15},  {5, 15, 5},  {5, 15, 15},  {15, 5, 5},  {15, 5, 15},  {15, 15, 5},  {15, 15, 15},
 };
 
-// The base colour that column 0 takes for a pixel.
-int baseColourIndex(Rgb4 pixel);
+// The base colour that column 0 takes for a pixel. The low three bits
+// decide between the dark half (0/10) and the bright half (5/15); the top
+// bit of each component picks its higher value.
+inline int baseColourIndex(Rgb4 pixel)
+{
+    int lowBits = (pixel.red & 7) + (pixel.green & 7) + (pixel.blue & 7);
+    int index = lowBits >= 13 ? 8 : 0;
+    if (pixel.red & 8) index += 4;
+    if (pixel.green & 8) index += 2;
+    if (pixel.blue & 8) index += 1;
+    return index;
+}
 
 // The coder holds a colour in 5-bit lanes, red in bits 10-14, green in 5-9,
 // blue in 0-4, each lane 0 to 15. Adding 16 to every lane of a pixel and
@@ -121,15 +131,15 @@ inline unsigned startHamRow(const ComponentRow& row, CodeRow& out)
     return toLanes(BasePalette[base]);
 }
 
-// Every column but 0 from the shifts its steps chose. The codes are made
-// apart from the row and the shifts, which lets the compiler work the whole
-// row as vectors, column 0 with it, whose base code is put back behind.
-inline void putHamCodes(const ComponentRow& row, const std::uint8_t (&shifts)[rowPixels], CodeRow& out)
+// Every column but 0 from the shifts its steps chose. The codes never
+// share memory with the row or the shifts (__restrict says so), which lets
+// the compiler work the whole row as vectors, column 0 with it, whose base
+// code is put back behind.
+inline void putHamCodes(const ComponentRow& row, const std::uint8_t (&shifts)[rowPixels], HamCode* __restrict codes)
 {
-    CodeRow codes;
-    for (int x = 0; x < rowPixels; ++x) codes.code[x] = hamCode(Rgb4{row.red[x], row.green[x], row.blue[x]}, shifts[x]);
-    codes.code[0] = out.code[0];
-    out = codes;
+    HamCode base = codes[0];
+    for (int x = 0; x < rowPixels; ++x) codes[x] = hamCode(Rgb4{row.red[x], row.green[x], row.blue[x]}, shifts[x]);
+    codes[0] = base;
 }
 
 // Codes Rows rows and hands each column's shown colour to the receiver,
@@ -142,11 +152,12 @@ template <int Rows, class Receiver>
 void encodeHamRows(const ComponentRow* rows, CodeRow* out, Receiver&& shownColour)
 {
     HamRowLanes lanes[Rows];
-    std::uint8_t shifts[Rows][rowPixels] = {};
+    std::uint8_t shifts[Rows][rowPixels];
     unsigned shown[Rows];
     for (int r = 0; r < Rows; ++r) {
         prepareHamRow(rows[r], lanes[r]);
         shown[r] = startHamRow(rows[r], out[r]);
+        shifts[r][0] = 0;  // column 0 has its base code
         shownColour(r, 0, fromLanes(shown[r]));
     }
     for (int x = 1; x < rowPixels; ++x) {
@@ -156,7 +167,7 @@ void encodeHamRows(const ComponentRow* rows, CodeRow* out, Receiver&& shownColou
             shownColour(r, x, fromLanes(shown[r]));
         }
     }
-    for (int r = 0; r < Rows; ++r) putHamCodes(rows[r], shifts[r], out[r]);
+    for (int r = 0; r < Rows; ++r) putHamCodes(rows[r], shifts[r], out[r].code);
 }
 
 // One row alone, the receiver given (column, colour).
