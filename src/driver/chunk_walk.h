@@ -7,6 +7,7 @@
 // movieAtEnd(movie); Frames offers convertFrame(frames, movie, chunkSize).
 // Both are resolved at compile time, so no byte goes through a pointer call.
 
+#include "encoder/ham_encoder.h"
 #include "encoder/picture.h"
 #include "platform/byte_file.h"
 #include "platform/key_poll.h"
@@ -76,20 +77,34 @@ inline std::int16_t rowIndex(int rowsRead, std::int16_t height, bool topDown)
     return static_cast<std::int16_t>(topDown ? rowsRead : height - 1 - rowsRead);
 }
 
-// Reads the picture rows of a frame chunk in the order the movie stores them
-// and hands each row's FrameImage index to codeRow, the row itself standing
-// in row; then passes over the rest of the chunk. A repeated frame hands no
-// row: the picture stays as it stands.
+// Rows handed on together, as many as the coder codes at once: row i of the
+// group stands in bytes[i] and is row y[i] of the FrameImage.
+inline constexpr int rowGroupRows = hamRowsTogether;
+
+struct RowGroup {
+    int count;  // 1 to rowGroupRows
+    std::int16_t y[rowGroupRows];
+    std::uint8_t bytes[rowGroupRows][rowInputBytes];
+};
+
+// Reads the picture rows of a frame chunk in the order the movie stores
+// them, one read per row, and hands them to codeRows a group at a time, the
+// last group of a frame holding what is left; then passes over the rest of
+// the chunk. A repeated frame hands no row: the picture stays as it stands.
 template <class Movie, class RowCoder>
-void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bool topDown, std::uint8_t* row,
-                   RowCoder&& codeRow)
+void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bool topDown, RowGroup& group,
+                   RowCoder&& codeRows)
 {
     FrameChunk chunk = frameChunkLayout(chunkSize, height);
     if (chunk.repeatPicture) return;
     std::int64_t left = chunk.pictureBytes;
-    for (int rowsRead = 0; rowsRead < height; ++rowsRead) {
-        readFrameRow(movie, row, left);
-        codeRow(rowIndex(rowsRead, height, topDown));
+    for (int rowsRead = 0; rowsRead < height; rowsRead += group.count) {
+        group.count = std::min(rowGroupRows, height - rowsRead);
+        for (int i = 0; i < group.count; ++i) {
+            readFrameRow(movie, group.bytes[i], left);
+            group.y[i] = rowIndex(rowsRead + i, height, topDown);
+        }
+        codeRows(group);
     }
     skipMovieBytes(movie, chunk.restBytes);
 }

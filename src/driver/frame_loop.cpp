@@ -13,9 +13,9 @@ struct FramePath {
     ConversionJob* job;
     Console* console;
     PreviewWindow* preview;
-    std::uint8_t row[rowInputBytes];
-    ComponentRow components;
-    CodeRow codes;
+    RowGroup rows;
+    ComponentRow components[rowGroupRows];
+    CodeRow codes[rowGroupRows];
     FrameImage image;
     AudioBlock left;
     AudioBlock right;
@@ -33,16 +33,19 @@ void writeFrameRecord(FramePath& path)
     finishRecord(job.output, *path.console);
 }
 
-// Without a window the shown colours go nowhere, and the row is coded
-// without handing them on.
-void encodeRow(FramePath& path, std::int16_t y)
+// Without a window the shown colours go nowhere, and the rows are coded
+// without handing them on. A last group of fewer rows codes the rows of the
+// group before behind its own, and shows nothing of them.
+void encodeRows(FramePath& path)
 {
     if (!previewIsOpen(*path.preview)) {
-        encodeHamRow(path.components, path.codes);
+        encodeHamRows<rowGroupRows>(path.components, path.codes, IgnoreShownColours{});
         return;
     }
-    encodeHamRow(path.components, path.codes,
-                 [&preview = *path.preview, y](int x, Rgb4 shown) { showPixel(preview, x, y, shown); });
+    encodeHamRows<rowGroupRows>(path.components, path.codes,
+                                [&preview = *path.preview, &rows = path.rows](int r, int x, Rgb4 shown) {
+                                    if (r < rows.count) showPixel(preview, x, rows.y[r], shown);
+                                });
 }
 
 }  // namespace
@@ -50,10 +53,10 @@ void encodeRow(FramePath& path, std::int16_t y)
 void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
-    readFrameRows(movie, chunkSize, video.height, video.topDown, path.row, [&path](std::int16_t y) {
-        reduceRow(path.row, y, path.job->dither, path.components);
-        encodeRow(path, y);
-        packPlaneRow(path.codes, y, path.image);
+    readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
+        for (int i = 0; i < rows.count; ++i) reduceRow(rows.bytes[i], rows.y[i], path.job->dither, path.components[i]);
+        encodeRows(path);
+        for (int i = 0; i < rows.count; ++i) packPlaneRow(path.codes[i], rows.y[i], path.image);
     });
     writeFrameRecord(path);
     countPreviewFrame(*path.preview);

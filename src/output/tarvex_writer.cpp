@@ -45,7 +45,7 @@ void openOutputFile(OutputFile& output, const std::string& path, Console& consol
     output.file = std::fopen(path.c_str(), "wb");
     if (!output.file) failToWrite(output, console, errno);
     // Large enough that a whole frame record of 216 lines leaves in one or two writes.
-    std::setvbuf(output.file, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(output.file, output.buffer, _IOFBF, sizeof output.buffer);
 }
 
 void writeOutputBytes(OutputFile& output, const std::uint8_t* bytes, std::size_t n)

@@ -16,6 +16,7 @@
 #include "audio/wav_reader.h"
 #include "avi/avi_header.h"
 #include "encoder/picture.h"
+#include "platform/byte_file.h"
 #include "platform/console.h"
 
 #include <array>
@@ -35,6 +36,7 @@ std::int64_t frameRecordBytes(const AudioInfo& audio, const VideoInfo& video);
 
 struct OutputFile {
     std::FILE* file;
+    char buffer[fileBufferBytes];  // the stream's while it is open
     std::string path;
     long committed;   // the end of the last whole record (or of the header)
     bool errorStops;  // revision 1.01: failures come to the platform's error stop

@@ -21,6 +21,7 @@ static std::FILE* openWithoutWaiting(const std::string& path)
 bool openForReading(ByteFile& file, const std::string& path)
 {
     file.file = openWithoutWaiting(path);
+    if (file.file) std::setvbuf(file.file, file.buffer, _IOFBF, sizeof file.buffer);
     struct stat info;
     file.seekable = file.file && fstat(fileno(file.file), &info) == 0 && S_ISREG(info.st_mode);
     return file.file != nullptr;

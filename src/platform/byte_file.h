@@ -8,9 +8,14 @@
 #include <cstdio>
 #include <string>
 
+// The stream's buffer: a movie is read a row at a time, and this many bytes
+// of it come with each call to the system.
+inline constexpr std::size_t fileBufferBytes = 1 << 16;
+
 struct ByteFile {
     std::FILE* file;
     bool seekable;
+    char buffer[fileBufferBytes];  // the stream's while it is open
 };
 
 using ChunkId = std::array<char, 4>;

@@ -1,21 +1,58 @@
 #include "rev101/alternating_rounding.h"
 
-#include "encoder/colour_reduction.h"
+#include <bit>
+#include <cstring>
 
-static std::uint8_t roundAlternating(std::uint8_t truncated, unsigned droppedBit, std::uint8_t& toggle)
+namespace {
+
+// Four pixel words side by side in 16-bit lanes, the leftmost lowest. The
+// dropped bits of blue, green and red sit at bits 0, 5 and 10 of a word, so
+// the three components are rounded together, in the word's own lanes.
+constexpr std::uint64_t everyLane = 0x0001000100010001u;
+constexpr std::uint64_t droppedBits = 0x0421u * everyLane;
+constexpr std::uint64_t valueBits = 0x3DEFu * everyLane;  // the 4-bit values, each 5-bit lane
+
+// A component's toggle after a pixel is its toggle before the four XOR the
+// dropped bits up to and including the pixel's own: the lowest bit of their
+// sum, and the multiplication sums every lane with all lanes below it (four
+// bits at most, in the three bits above each dropped bit, which are free).
+// `before` holds the three toggles at the dropped bits' places and becomes
+// the toggles after the fourth pixel. The result holds the 4-bit components
+// in 5-bit lanes, red at bit 10, green at 5, blue at 0.
+std::uint64_t roundFour(std::uint64_t words, std::uint64_t& before)
 {
-    if (droppedBit == 0) return truncated;
-    toggle ^= 1;  // flips even where 15 cannot be raised
-    return toggle == 1 && truncated < 15 ? static_cast<std::uint8_t>(truncated + 1) : truncated;
+    std::uint64_t dropped = words & droppedBits;
+    std::uint64_t within = dropped * everyLane & droppedBits;
+    std::uint64_t after = within ^ before * everyLane;
+    before ^= within >> 48;
+    // Raised where the toggle has just become 1; 16, from 15 raised, stays 15.
+    std::uint64_t value = (words >> 1 & valueBits) + (dropped & after);
+    return value - (value >> 4 & droppedBits);
 }
+
+void splitLanes(const std::uint16_t (&lanes)[rowPixels], ComponentRow& out)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        out.red[x] = static_cast<std::uint8_t>(lanes[x] >> 10);
+        out.green[x] = static_cast<std::uint8_t>(lanes[x] >> 5 & 31);
+        out.blue[x] = static_cast<std::uint8_t>(lanes[x] & 31);
+    }
+}
+
+}  // namespace
 
 void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, ComponentRow& out)
 {
-    for (int x = 0; x < rowPixels; ++x) {
-        std::uint16_t word = pixelWord(row, x);
-        Rgb4 truncated = truncatedComponents(word);
-        out.blue[x] = roundAlternating(truncated.blue, word & 1, toggles.blue);
-        out.green[x] = roundAlternating(truncated.green, word >> 5 & 1, toggles.green);
-        out.red[x] = roundAlternating(truncated.red, word >> 10 & 1, toggles.red);
+    static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
+    std::uint64_t before = toggles.red << 10 | toggles.green << 5 | toggles.blue;
+    std::uint16_t lanes[rowPixels];
+    for (int x = 0; x < rowPixels; x += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, row + 2 * x, 8);
+        four = roundFour(four, before);
+        std::memcpy(lanes + x, &four, 8);
     }
+    toggles = RoundingToggles{static_cast<std::uint8_t>(before & 1), static_cast<std::uint8_t>(before >> 5 & 1),
+                              static_cast<std::uint8_t>(before >> 10 & 1)};
+    splitLanes(lanes, out);
 }

@@ -16,9 +16,9 @@ struct ScreenPath {
     FrameScreen* screen;
     RoundingToggles toggles;
     std::int32_t recordLength;
-    std::uint8_t row[rowInputBytes];
-    ComponentRow components;
-    CodeRow codes;
+    RowGroup rows;
+    ComponentRow components[rowGroupRows];
+    CodeRow codes[rowGroupRows];
     PlaneRow packed;
     std::int8_t left[maxScreenSamples];
     std::int8_t right[maxScreenSamples];
@@ -39,11 +39,13 @@ void putFrameAudio(ScreenPath& path)
 void convertFrame(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
-    readFrameRows(movie, chunkSize, video.height, video.topDown, path.row, [&path](std::int16_t y) {
-        reduceRowAlternating(path.row, path.toggles, path.components);
-        encodeHamRow(path.components, path.codes);
-        packPlaneRow(path.codes, path.packed);
-        putPlaneRow(*path.screen, y, path.packed);
+    readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
+        for (int i = 0; i < rows.count; ++i) reduceRowAlternating(rows.bytes[i], path.toggles, path.components[i]);
+        encodeHamRows<rowGroupRows>(path.components, path.codes, IgnoreShownColours{});
+        for (int i = 0; i < rows.count; ++i) {
+            packPlaneRow(path.codes[i], path.packed);
+            putPlaneRow(*path.screen, rows.y[i], path.packed);
+        }
     });
     putFrameAudio(path);
     writeFrameRecord(*path.screen, path.job->output, path.recordLength);

@@ -2,6 +2,8 @@
 
 #include "platform/key_poll.h"
 
+#include <cstring>
+
 std::uint32_t shownScreenColour(ScreenColour colour)
 {
     auto widen = [](std::uint32_t v) { return v << 2 | v >> 4; };
@@ -17,15 +19,21 @@ void openFrameScreen(FrameScreen& screen)
 
 void closeFrameScreen(FrameScreen& screen) { closePixelWindow(screen.window); }
 
+void putScreenBytes(FrameScreen& screen, std::int32_t offset, const std::uint8_t* bytes, int n)
+{
+    std::memcpy(screen.pixels + offset, bytes, static_cast<std::size_t>(n));
+    if (!windowIsOpen(screen.window)) return;
+    for (std::int32_t o = offset; o < offset + n; ++o) screen.shown[o] = screen.colours[screen.pixels[o]];
+}
+
 void putPlaneRow(FrameScreen& screen, std::int16_t y, const PlaneRow& row)
 {
-    std::int32_t at = planeRowBytes * y;
-    for (int j = 0; j < planeRowBytes; ++j) putScreenByte(screen, at + j, row.bytes[j]);
+    putScreenBytes(screen, planeRowBytes * y, row.bytes, planeRowBytes);
 }
 
 void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* samples, int n)
 {
-    for (int i = 0; i < n; ++i) putScreenByte(screen, offset + i, static_cast<std::uint8_t>(samples[i]));
+    putScreenBytes(screen, offset, reinterpret_cast<const std::uint8_t*>(samples), n);
 }
 
 void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_t length)

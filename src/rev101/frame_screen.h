@@ -66,11 +66,10 @@ struct FrameScreen {
 void openFrameScreen(FrameScreen& screen);
 void closeFrameScreen(FrameScreen& screen);
 
-inline void putScreenByte(FrameScreen& screen, std::int32_t offset, std::uint8_t value)
-{
-    screen.pixels[offset] = value;
-    screen.shown[offset] = screen.colours[value];
-}
+// Stores n bytes from an offset on. Their colours are kept only while the
+// window is open: openFrameScreen colours the whole screen, and nothing
+// else reads them.
+void putScreenBytes(FrameScreen& screen, std::int32_t offset, const std::uint8_t* bytes, int n);
 
 inline std::uint8_t getScreenByte(const FrameScreen& screen, std::int32_t offset) { return screen.pixels[offset]; }
 

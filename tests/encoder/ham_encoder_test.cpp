@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -83,14 +85,10 @@ TEST(EncodeHamRow, BlackAndWhiteRowsTakeBaseCodes)
 // One pixel after column 0 as the row coder codes it.
 HamCode encodeHamPixel(Rgb4 pixel, Rgb4& shown)
 {
-    if (isWhiteOrBlack(pixel)) {
-        shown = pixel;
-        return pixel.red;
-    }
     unsigned lanes = toLanes(shown);
-    HamCode code = encodeHamModify(toLanes(pixel), lanes);
+    unsigned shift = encodeHamStep(toLanes(pixel) | laneBias, forcedLanes(pixel), lanes);
     shown = fromLanes(lanes);
-    return code;
+    return hamCode(pixel, static_cast<std::uint8_t>(shift));
 }
 
 TEST(EncodeHamPixel, TiesAndShortcuts)
@@ -158,6 +156,60 @@ TEST(EncodeHamPixel, EqualsTheStepsForEveryPixelAndShownColour)
             if (code != expected || !(shown == stepShown))
                 FAIL() << "pixel " << std::hex << pixel << " shown " << before << ": code " << int{code} << ", expected "
                        << int{expected};
+        }
+    }
+}
+
+// The row coder as steps: column 0's base colour, then every pixel alone.
+Coded encodeRowStepByStep(const ComponentRow& row)
+{
+    Coded coded;
+    Rgb4 shown = BasePalette[baseColourIndex(Rgb4{row.red[0], row.green[0], row.blue[0]})];
+    coded.codes.code[0] = static_cast<HamCode>(baseColourIndex(shown));
+    coded.shown.push_back(shown);
+    for (int x = 1; x < rowPixels; ++x) {
+        coded.codes.code[x] = encodeStepByStep(Rgb4{row.red[x], row.green[x], row.blue[x]}, shown);
+        coded.shown.push_back(shown);
+    }
+    return coded;
+}
+
+// Rows of random colours, of colours that drift a step at a time, and with
+// white and black between them, each kind several times.
+ComponentRow randomRow(std::mt19937& random, int kind)
+{
+    ComponentRow row;
+    Rgb4 c{7, 7, 7};
+    for (int x = 0; x < rowPixels; ++x) {
+        auto next = [&](std::uint8_t v) {
+            int step = static_cast<int>(random() % 3) - 1;
+            return static_cast<std::uint8_t>(kind == 0 ? random() % 16 : std::clamp(v + step, 0, 15));
+        };
+        c = Rgb4{next(c.red), next(c.green), next(c.blue)};
+        if (kind == 2 && random() % 8 == 0) c = random() % 2 ? Rgb4{15, 15, 15} : Rgb4{0, 0, 0};
+        setPixel(row, x, c);
+    }
+    return row;
+}
+
+TEST(EncodeHamRows, RowsCodedTogetherEqualTheStepsRowByRow)
+{
+    std::mt19937 random(9);
+    for (int round = 0; round < 60; ++round) {
+        ComponentRow rows[hamRowsTogether];
+        CodeRow codes[hamRowsTogether];
+        std::vector<Rgb4> shown[hamRowsTogether];
+        for (int r = 0; r < hamRowsTogether; ++r) rows[r] = randomRow(random, (round + r) % 3);
+        encodeHamRows<hamRowsTogether>(rows, codes, [&](int r, int x, Rgb4 c) {
+            ASSERT_EQ(x, static_cast<int>(shown[r].size()));
+            shown[r].push_back(c);
+        });
+        for (int r = 0; r < hamRowsTogether; ++r) {
+            Coded expected = encodeRowStepByStep(rows[r]), alone = encode(rows[r]);
+            auto sameCodes = [&](const CodeRow& a) { return std::equal(a.code, a.code + rowPixels, expected.codes.code); };
+            ASSERT_TRUE(sameCodes(codes[r]) && sameCodes(alone.codes)) << "round " << round << " row " << r;
+            ASSERT_EQ(shown[r], expected.shown);
+            ASSERT_EQ(alone.shown, expected.shown);
         }
     }
 }

@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1) return 0;
     auto frameRate = static_cast<std::int16_t>(1 + data[0]);
-    ByteFile wav{fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb"), false};
-    if (size == 1) wav.file = std::fopen("/dev/null", "rb");
+    ByteFile wav{};
+    wav.file = size == 1 ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
+    wav.seekable = false;
     std::string noAnswers = "\n";
     Console console = fuzzConsole(noAnswers);
     readChunkId(wav);

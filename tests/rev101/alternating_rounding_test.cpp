@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -67,6 +69,52 @@ TEST(ReduceRowAlternating, TogglesRunOnAcrossRowsAndComponentsApart)
     EXPECT_EQ(toggles.red, 0);
     EXPECT_EQ(toggles.green, 0);
     EXPECT_EQ(toggles.blue, 0);
+}
+
+// The rounding pixel by pixel: the toggle flips on a dropped bit of 1, and
+// the pixel is raised when it has just become 1.
+std::uint8_t roundAlternating(unsigned fiveBits, std::uint8_t& toggle)
+{
+    auto truncated = static_cast<std::uint8_t>(fiveBits >> 1);
+    if ((fiveBits & 1) == 0) return truncated;
+    toggle ^= 1;  // flips even where 15 cannot be raised
+    return toggle == 1 && truncated < 15 ? static_cast<std::uint8_t>(truncated + 1) : truncated;
+}
+
+void reduceRowPixelByPixel(const std::uint8_t* row, RoundingToggles& toggles, ComponentRow& out)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        unsigned word = static_cast<unsigned>(row[2 * x] | row[2 * x + 1] << 8);
+        out.blue[x] = roundAlternating(word & 31, toggles.blue);
+        out.green[x] = roundAlternating(word >> 5 & 31, toggles.green);
+        out.red[x] = roundAlternating(word >> 10 & 31, toggles.red);
+    }
+}
+
+TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
+{
+    std::mt19937 random(101);
+    RoundingToggles toggles{}, expectedToggles{};
+    for (int round = 0; round < 200; ++round) {
+        // Some rows of any components, some of components at the ends, where 15 stays 15.
+        auto component = [&] {
+            const unsigned ends[] = {0, 1, 2, 29, 30, 31};
+            return round % 2 ? ends[random() % 6] : random() % 32;
+        };
+        std::uint8_t row[rowInputBytes];
+        for (int x = 0; x < rowPixels; ++x) {
+            unsigned word = component() << 10 | component() << 5 | component();
+            row[2 * x] = static_cast<std::uint8_t>(word);
+            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+        }
+        ComponentRow out, expected;
+        reduceRowAlternating(row, toggles, out);
+        reduceRowPixelByPixel(row, expectedToggles, expected);
+        ASSERT_EQ(std::memcmp(&out, &expected, sizeof out), 0) << "round " << round;
+        ASSERT_EQ(toggles.red, expectedToggles.red);
+        ASSERT_EQ(toggles.green, expectedToggles.green);
+        ASSERT_EQ(toggles.blue, expectedToggles.blue);
+    }
 }
 
 }  // namespace
