@@ -13,6 +13,7 @@ struct FramePath {
     ConversionJob* job;
     Console* console;
     PreviewWindow* preview;
+    bool drawing;  // this frame goes to the preview
     RowGroup rows;
     ComponentRow components[rowGroupRows];
     CodeRow codes[rowGroupRows];
@@ -38,14 +39,15 @@ void writeFrameRecord(FramePath& path)
 // group before behind its own, and shows nothing of them.
 void encodeRows(FramePath& path)
 {
-    if (!previewIsOpen(*path.preview)) {
+    if (!path.drawing) {
         encodeHamRows<rowGroupRows>(path.components, path.codes, IgnoreShownColours{});
         return;
     }
+    std::uint32_t* shownRows[rowGroupRows];
+    for (int r = 0; r < rowGroupRows; ++r)
+        shownRows[r] = r < path.rows.count ? previewRow(*path.preview, path.rows.y[r]) : nullptr;
     encodeHamRows<rowGroupRows>(path.components, path.codes,
-                                [&preview = *path.preview, &rows = path.rows](int r, int x, Rgb4 shown) {
-                                    if (r < rows.count) showPixel(preview, x, rows.y[r], shown);
-                                });
+                                [&shownRows](int r, int x, Rgb4 shown) { showPixel(shownRows[r], x, shown); });
 }
 
 }  // namespace
@@ -53,6 +55,7 @@ void encodeRows(FramePath& path)
 void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
+    path.drawing = startPreviewFrame(*path.preview);
     readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
         for (int i = 0; i < rows.count; ++i) reduceRow(rows.bytes[i], rows.y[i], path.job->dither, path.components[i]);
         encodeRows(path);

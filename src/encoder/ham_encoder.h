@@ -6,6 +6,7 @@
 #include "encoder/picture.h"
 
 #include <array>
+#include <type_traits>
 
 
 // The 16 fixed base colours: bit 3 of the index picks the half (0/10 or
@@ -151,23 +152,32 @@ inline void putHamCodes(const ComponentRow& row, const std::uint8_t (&shifts)[ro
 template <int Rows, class Receiver>
 void encodeHamRows(const ComponentRow* rows, CodeRow* out, Receiver&& shownColour)
 {
+    // The shown colours are noted in the chain and handed on once a row's
+    // codes are done, each row column 0 first: the receiver's work then
+    // stays out of the chain.
+    constexpr bool handsOn = !std::is_same_v<std::remove_cvref_t<Receiver>, IgnoreShownColours>;
     HamRowLanes lanes[Rows];
     std::uint8_t shifts[Rows][rowPixels];
+    std::uint16_t shownLanes[handsOn ? Rows : 1][rowPixels];
     unsigned shown[Rows];
     for (int r = 0; r < Rows; ++r) {
         prepareHamRow(rows[r], lanes[r]);
         shown[r] = startHamRow(rows[r], out[r]);
         shifts[r][0] = 0;  // column 0 has its base code
-        shownColour(r, 0, fromLanes(shown[r]));
+        if constexpr (handsOn) shownLanes[r][0] = static_cast<std::uint16_t>(shown[r]);
     }
     for (int x = 1; x < rowPixels; ++x) {
 #pragma GCC unroll 4
         for (int r = 0; r < Rows; ++r) {
             shifts[r][x] = static_cast<std::uint8_t>(encodeHamStep(lanes[r].biased[x], lanes[r].forced[x], shown[r]));
-            shownColour(r, x, fromLanes(shown[r]));
+            if constexpr (handsOn) shownLanes[r][x] = static_cast<std::uint16_t>(shown[r]);
         }
     }
-    for (int r = 0; r < Rows; ++r) putHamCodes(rows[r], shifts[r], out[r].code);
+    for (int r = 0; r < Rows; ++r) {
+        putHamCodes(rows[r], shifts[r], out[r].code);
+        if constexpr (handsOn)
+            for (int x = 0; x < rowPixels; ++x) shownColour(r, x, fromLanes(shownLanes[r][x]));
+    }
 }
 
 // One row alone, the receiver given (column, colour).

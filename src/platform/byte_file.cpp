@@ -3,15 +3,24 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
-// A FIFO is opened without waiting for a writer: with none, it reads as an
-// empty file instead of holding the program forever.
+// A FIFO waits a few seconds for a writer to come and then reads as it
+// comes; one that gets none reads as an empty file, instead of holding the
+// program for ever in its open.
+static constexpr int fifoWriterWaitMs = 5000;
+
 static std::FILE* openWithoutWaiting(const std::string& path)
 {
     int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        pollfd writerWrote{fd, POLLIN, 0};
+        poll(&writerWrote, 1, fifoWriterWaitMs);
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);

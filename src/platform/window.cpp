@@ -3,6 +3,7 @@
 #include "platform/key_poll.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -90,22 +91,30 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     sdl.SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     sdl.SDL_StartTextInput();
     showPixelWindow(window, true);
+    window.nextShow = 0;  // the first frame is shown as soon as it is there
     return true;
 }
 
 bool showPixelWindow(PixelWindow& window, bool force)
 {
     if (!windowIsOpen(window)) return false;
-    std::uint64_t now = sdl.SDL_GetTicks64();
-    if (!force && now - window.lastShown < 16) return false;
-    window.lastShown = now;
+    constexpr std::uint64_t shortestInterval = 16, costShare = 8;
+    std::uint64_t start = sdl.SDL_GetTicks64();
+    if (!force && start < window.nextShow) return false;
     auto* renderer = static_cast<SDL_Renderer*>(window.renderer);
     auto* texture = static_cast<SDL_Texture*>(window.texture);
     sdl.SDL_UpdateTexture(texture, nullptr, window.pixels, window.width * 4);
     sdl.SDL_RenderClear(renderer);
     sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     sdl.SDL_RenderPresent(renderer);
+    std::uint64_t end = sdl.SDL_GetTicks64();
+    window.nextShow = end + std::max(shortestInterval, costShare * (end - start));
     return true;
+}
+
+bool windowShowDue(const PixelWindow& window)
+{
+    return windowIsOpen(window) && sdl.SDL_GetTicks64() >= window.nextShow;
 }
 
 void setPixelWindowTitle(PixelWindow& window, const char* title)

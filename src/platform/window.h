@@ -12,7 +12,7 @@ struct PixelWindow {
     const std::uint32_t* pixels;  // the caller's buffer, width x height
     int width;
     int height;
-    std::uint64_t lastShown;      // milliseconds
+    std::uint64_t nextShow;       // milliseconds: no unforced showing before this
 };
 
 // Keys without a text of their own, beside the characters typed.
@@ -29,9 +29,13 @@ bool displayAvailable();
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels);
 inline bool windowIsOpen(const PixelWindow& window) { return window.texture != nullptr; }
 
-// Shows the pixels, at most about 60 times a second unless forced; true
-// when they were shown.
+// Shows the pixels unless forced at most about 60 times a second, and less
+// often where showing is slow, so that it takes no more than an eighth of
+// the time; true when they were shown.
 bool showPixelWindow(PixelWindow& window, bool force);
+
+// True when an unforced showing would show the pixels now.
+bool windowShowDue(const PixelWindow& window);
 
 void setPixelWindowTitle(PixelWindow& window, const char* title);
 

@@ -16,17 +16,22 @@ static void writeTitle(PreviewWindow& preview)
 
 bool openPreview(PreviewWindow& preview, std::int32_t frameCount)
 {
+    if (!displayAvailable()) return false;  // and the pixels are never touched
     std::fill(std::begin(preview.pixels), std::end(preview.pixels), 0u);
     preview.framesShown = 0;
     preview.frameCount = frameCount;
+    preview.drawnSinceShown = false;
     writeTitle(preview);
     return openPixelWindow(preview.window, preview.title, previewWidth, previewHeight, preview.pixels);
 }
 
-// The title follows the presents, so it never costs more than they do.
+// Only a newly drawn frame is shown, and the title follows the showings,
+// so it never costs more than they do.
 static void showPreview(PreviewWindow& preview)
 {
-    if (!showPixelWindow(preview.window, false) || preview.titleFrames == preview.framesShown) return;
+    if (!preview.drawnSinceShown || !showPixelWindow(preview.window, false)) return;
+    preview.drawnSinceShown = false;
+    if (preview.titleFrames == preview.framesShown) return;
     writeTitle(preview);
     setPixelWindowTitle(preview.window, preview.title);
 }

@@ -20,6 +20,7 @@ struct PreviewWindow {
     std::int32_t framesShown;  // frames drawn whole
     std::int32_t frameCount;   // the frames the movie announces
     std::int32_t titleFrames;  // framesShown as the title last gave it
+    bool drawnSinceShown;      // a frame went into the pixels since the last showing
     char title[previewTitleBytes];
 };
 
@@ -36,11 +37,28 @@ bool openPreview(PreviewWindow& preview, std::int32_t frameCount);
 
 inline bool previewIsOpen(const PreviewWindow& preview) { return windowIsOpen(preview.window); }
 
+// Whether the frame about to be coded is drawn: only when a showing is due,
+// so a conversion much faster than the screen does not draw pictures nobody
+// sees; the next key poll then shows it.
+inline bool startPreviewFrame(PreviewWindow& preview)
+{
+    bool draws = windowShowDue(preview.window);
+    preview.drawnSinceShown = preview.drawnSinceShown || draws;
+    return draws;
+}
+
+// Row y of the pixels, or nullptr while the window is closed: the frame
+// loop finds a row's place once, not for every pixel.
+inline std::uint32_t* previewRow(PreviewWindow& preview, int y)
+{
+    return previewIsOpen(preview) ? preview.pixels + previewWidth * y : nullptr;
+}
+
 // Called for every coded pixel, so it stays inline and draws into memory
 // only; the window shows the memory when the frame loop polls its keys.
-inline void showPixel(PreviewWindow& preview, int x, int y, Rgb4 c)
+inline void showPixel(std::uint32_t* row, int x, Rgb4 c)
 {
-    if (previewIsOpen(preview)) preview.pixels[previewWidth * y + x] = previewColour(c);
+    if (row) row[x] = previewColour(c);
 }
 
 inline void countPreviewFrame(PreviewWindow& preview) { ++preview.framesShown; }

@@ -37,7 +37,7 @@ TEST(ShowPixel, DrawsNothingWithoutAWindow)
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_FALSE(openPreview(*preview, 10));
-    showPixel(*preview, 5, 5, Rgb4{15, 15, 15});
+    showPixel(previewRow(*preview, 5), 5, Rgb4{15, 15, 15});
     EXPECT_TRUE(allBlack(*preview));
     KeyPoll keys = KeyPoll{};
     PreviewKeys previewKeys{preview.get(), keys};
@@ -68,8 +68,8 @@ protected:
 TEST_F(DummyPreview, OpensBlackAndDrawsEachPixelWhereItBelongs)
 {
     EXPECT_TRUE(allBlack(*preview));
-    showPixel(*preview, 319, 215, Rgb4{15, 15, 15});
-    showPixel(*preview, 0, 0, Rgb4{5, 10, 15});
+    showPixel(previewRow(*preview, 215), 319, Rgb4{15, 15, 15});
+    showPixel(previewRow(*preview, 0), 0, Rgb4{5, 10, 15});
     EXPECT_EQ(preview->pixels[previewWidth * 215 + 319], 0xF0F0F0u);
     EXPECT_EQ(preview->pixels[0], 0x50A0F0u);
     preview->pixels[previewWidth * 215 + 319] = preview->pixels[0] = 0;
@@ -80,11 +80,19 @@ TEST_F(DummyPreview, TitleCountsTheFramesWhenItPresents)
 {
     auto* window = static_cast<SDL_Window*>(preview->window.window);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 0 of 750");
+    EXPECT_TRUE(startPreviewFrame(*preview));  // the first frame is drawn at once
     countPreviewFrame(*preview);
-    countPreviewFrame(*preview);
-    SDL_Delay(20);  // past the shortest time between two presents
     poll();
-    EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 2 of 750");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 1 of 750");
+    EXPECT_FALSE(startPreviewFrame(*preview));  // straight after a showing nothing is due
+    countPreviewFrame(*preview);
+    poll();
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 1 of 750") << "an undrawn frame is not shown";
+    for (int waited = 0; waited < 100 && !windowShowDue(preview->window); ++waited) SDL_Delay(10);
+    EXPECT_TRUE(startPreviewFrame(*preview));
+    countPreviewFrame(*preview);
+    poll();
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 3 of 750");
 }
 
 SDL_Event typed(const char* text)
