@@ -8,7 +8,6 @@
 #include <array>
 #include <type_traits>
 
-
 // The 16 fixed base colours: bit 3 of the index picks the half (0/10 or
 // 5/15), bits 2, 1, 0 raise red, green, blue. Files do not carry them.
 inline constexpr Rgb4 BasePalette[16] = {
@@ -144,17 +143,16 @@ inline void putHamCodes(const ComponentRow& row, const std::uint8_t (&shifts)[ro
 }
 
 // Codes Rows rows and hands each column's shown colour to the receiver,
-// (row, column, colour), as soon as the column is coded, every row's column
-// 0 first. The receiver is called inline, so the loop costs no call through
-// a pointer. The running colours are the one step that must go pixel by
+// (row, column, colour), row by row once the codes are made, each row
+// column 0 first. The receiver is called inline, so the loop costs no call
+// through a pointer. The running colours are the one step that must go pixel by
 // pixel; the lanes before them and the codes after them are worked on
 // whole rows, which the compiler vectorises.
 template <int Rows, class Receiver>
 void encodeHamRows(const ComponentRow* rows, CodeRow* out, Receiver&& shownColour)
 {
-    // The shown colours are noted in the chain and handed on once a row's
-    // codes are done, each row column 0 first: the receiver's work then
-    // stays out of the chain.
+    // The shown colours are noted in the chain and handed on afterwards, so
+    // the receiver's work stays out of it.
     constexpr bool handsOn = !std::is_same_v<std::remove_cvref_t<Receiver>, IgnoreShownColours>;
     HamRowLanes lanes[Rows];
     std::uint8_t shifts[Rows][rowPixels];
