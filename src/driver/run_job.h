@@ -27,8 +27,19 @@ int runJob(const std::string& aviPath, Console& console, Convert&& convert)
     return status;
 }
 
-// A stop signal ends the run as shells expect: status 128 + the signal.
-inline void endOnStopSignal(LoopEnd end)
+// Runs the frame loop, gives back what it holds (a window, the terminal's
+// mode) at every end, an error's too, and then ends as a stop signal asks:
+// status 128 + the signal, as shells expect.
+template <class FrameLoop, class GiveBack>
+void runFrames(FrameLoop&& frameLoop, GiveBack&& giveBack)
 {
+    LoopEnd end;
+    try {
+        end = frameLoop();
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
     if (end == LoopEnd::stopSignal) endProgram(128 + stopSignalReceived());
 }

@@ -47,15 +47,8 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     openPreview(*preview, job.video.frameCount);
     TerminalKeys terminal{};
     PreviewKeys frameKeys{preview.get(), frameKeySource(keys, *preview, terminal, console)};
-    LoopEnd end;
-    try {
-        end = runFrameLoop(job, console, previewKeyPoll(frameKeys), *preview);
-    } catch (...) {
-        closeFrameKeys(terminal, *preview);
-        throw;
-    }
-    closeFrameKeys(terminal, *preview);
-    endOnStopSignal(end);
+    runFrames([&] { return runFrameLoop(job, console, previewKeyPoll(frameKeys), *preview); },
+              [&] { closeFrameKeys(terminal, *preview); });
 }
 
 int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* keys)

@@ -77,16 +77,8 @@ static void convert(ConversionJob& job, Console& console, FrameScreen& screen, c
     TerminalKeys terminal{};
     if (!injectedKeys) startTerminalKeys(terminal, fileno(console.in));
     ScreenKeys keys{&screen, &terminal};
-    LoopEnd end;
-    try {
-        end = runFrameLoop101(job, console, screen,
-                              injectedKeys ? *injectedKeys : KeyPoll{pollScreenAndTerminal, &keys});
-    } catch (...) {
-        stopTerminalKeys(terminal);
-        throw;
-    }
-    stopTerminalKeys(terminal);
-    endOnStopSignal(end);
+    KeyPoll frameKeys = injectedKeys ? *injectedKeys : KeyPoll{pollScreenAndTerminal, &keys};
+    runFrames([&] { return runFrameLoop101(job, console, screen, frameKeys); }, [&] { stopTerminalKeys(terminal); });
 }
 
 int runTarvconv101(const std::string& aviPath, Console& console, const KeyPoll* keys)
