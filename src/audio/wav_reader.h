@@ -39,6 +39,11 @@ void openAudioFile(Console& console, ByteFile& wav, std::string& path, bool stop
 // Reads the two header values, prints them and derives the rest.
 AudioInfo readWavHeader(ByteFile& wav, Console& console, std::int16_t frameRate);
 
+// One frame's unsigned samples (interleaved left, right for two channels)
+// made signed into left and, for two channels, right; each holds
+// samplesPerFrame samples.
+void signFrameSamples(const std::uint8_t* bytes, const AudioInfo& audio, std::int8_t* left, std::int8_t* right);
+
 // Reads one frame's samples into left and, for two channels, right; each
 // holds samplesPerFrame samples.
 void readFrameAudio(ByteFile& wav, const AudioInfo& audio, std::int8_t* left, std::int8_t* right);

@@ -1,0 +1,269 @@
+// tarvmake: any movie that ffmpeg reads to a Tarvex file. Two ffmpeg runs
+// decode the pictures (scaled, as raw 8-bit RGB) and the sound (unsigned
+// 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
+// on one of the coding threads and written in order as soon as it is coded.
+
+#include "ffmpeg_commands.h"
+#include "ffmpeg_run.h"
+#include "frame_coder.h"
+#include "frame_ring.h"
+#include "options.h"
+#include "progress.h"
+#include "run_end.h"
+#include "stop_watch.h"
+#include "tarvex_sink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
+
+// A movie file, an image sequence pattern or a URL; never a FIFO or a
+// device, which ffprobe and the two ffmpeg runs could not each read whole.
+MovieInput checkInput(const std::string& name)
+{
+    if (name.find("://") != std::string::npos) return MovieInput{name, false};
+    struct stat status {};
+    if (stat(name.c_str(), &status) != 0) {
+        if (errno == ENOENT && name.find('%') != std::string::npos) return MovieInput{"file:" + name, true};
+        throw Failure{"cannot read " + name + ": " + (errno == ENOENT ? "no such file" : std::strerror(errno))};
+    }
+    if (S_ISDIR(status.st_mode)) throw Failure{"cannot read " + name + ": it is a folder"};
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))
+        throw Failure{"cannot read " + name + ": it is a FIFO; tarvmake reads a movie more than once, so only from a file"};
+    if (!S_ISREG(status.st_mode)) throw Failure{"cannot read " + name + ": it is a device, not a movie file"};
+    if (access(name.c_str(), R_OK) != 0) throw Failure{"cannot read " + name + ": " + std::strerror(errno)};
+    return MovieInput{"file:" + name, false};
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void checkFolder(const std::string& path)
+{
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw Failure{"cannot write " + path + ": no folder " + folder};
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw Failure{"cannot write " + path + ": the folder " + folder + " is not writable"};
+}
+
+bool isTarvexOrEmpty(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char magic[4] = {};
+    file.read(magic, 4);
+    return file.gcount() == 0 || (file.gcount() == 4 && std::memcmp(magic, "TRVX", 4) == 0);
+}
+
+// The path the output is written to: OUTPUT, or the file a link OUTPUT names.
+std::string checkOutput(const Options& options)
+{
+    std::string path = options.output;
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error) && std::filesystem::exists(path, error))
+        path = std::filesystem::canonical(path, error).string();
+    checkFolder(path);
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return path;
+    if (S_ISDIR(status.st_mode)) throw Failure{"cannot write " + options.output + ": it is a folder"};
+    if (!S_ISREG(status.st_mode)) throw Failure{"cannot write " + options.output + ": it is not a regular file"};
+    if (sameFile(path, options.input)) throw Failure{options.output + " is the input movie"};
+    if (!options.force && !isTarvexOrEmpty(path))
+        throw Failure{options.output + " exists and is not a Tarvex file; --force replaces it"};
+    return path;
+}
+
+void checkKeptInputs(const Options& options)
+{
+    if (options.keepInputs.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directory(options.keepInputs, error);
+    for (const char* name : {"/movie.avi", "/sound.wav"}) {
+        std::string path = options.keepInputs + name;
+        checkFolder(path);
+        if (sameFile(path, options.input)) throw Failure{path + " is the input movie"};
+    }
+}
+
+ProbedMovie probe(const MovieInput& input, const Options& options)
+{
+    FfmpegRun run(input.media, options.input, false);
+    run.start(probeCommand(input));
+    std::string text;
+    readToEnd(run, "ffmpeg cannot read the movie",
+              [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
+    ProbedMovie movie = parseProbe(text);
+    if (!movie.hasVideo) throw Failure{options.input + " has no video stream"};
+    return movie;
+}
+
+// The gain in decibels that brings the loudest sample to full scale.
+double normalizingGain(const MovieInput& input, const Options& options)
+{
+    FfmpegRun run(input.media, options.input, options.verbose);
+    run.start(peakCommand(options, input));
+    float peak = 0;
+    std::uint8_t carried[4];
+    std::size_t carriedBytes = 0;
+    readToEnd(run, "ffmpeg could not read the sound", [&](const std::uint8_t* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            carried[carriedBytes++] = bytes[i];
+            if (carriedBytes < 4) continue;
+            float sample;
+            std::memcpy(&sample, carried, 4);
+            peak = std::max(peak, std::fabs(sample));
+            carriedBytes = 0;
+        }
+    });
+    return peak > 0 ? -20 * std::log10(peak) : 0;
+}
+
+std::optional<std::int64_t> expectedFrames(const Options& options, const ProbedMovie& movie)
+{
+    if (options.duration) return framesFor(*options.duration, options.fps);
+    if (!movie.duration) return std::nullopt;
+    return framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+}
+
+void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
+{
+    std::int64_t most = ConverterInputs::framesThatFit(options.height);
+    if (options.keepInputs.empty() || !frames || *frames <= most) return;
+    throw Failure{options.input + ": " + std::to_string(*frames) + " frames at " + std::to_string(options.fps) +
+                  " fps do not fit one AVI of 1 GiB, which holds " + std::to_string(most) + " (" +
+                  std::to_string(most / options.fps) + " s); with --keep-inputs convert it in parts with --start and "
+                  "--duration"};
+}
+
+std::string summary(const Options& options, const MovieFormat& format, std::int64_t frames, std::int64_t bytes)
+{
+    double rate = static_cast<double>(recordBytes(format)) * options.fps / 1024;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s: %lld frames of 320 x %d at %d fps, %d Hz %s (%d samples a frame, period %d), %lld bytes, "
+                  "%.0f KB/s",
+                  options.output.c_str(), static_cast<long long>(frames), options.height, options.fps, options.rate,
+                  options.channels == 2 ? "stereo" : "mono", format.audio.samplesPerFrame, format.audio.period,
+                  static_cast<long long>(bytes), rate);
+    return line;
+}
+
+int threadCount(const Options& options)
+{
+    if (options.threads > 0) return options.threads;
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int convert(const Options& options)
+{
+    MovieInput input = checkInput(options.input);
+    std::string outputPath = checkOutput(options);
+    checkKeptInputs(options);
+    if (!options.quiet)
+        for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
+
+    ProbedMovie movie = probe(input, options);
+    Placement placement = placePicture(movie.displayAspect, options.height, options.fit, options.aspect);
+    std::optional<std::int64_t> limit;
+    if (options.duration) limit = framesFor(*options.duration, options.fps);
+    std::optional<std::int64_t> expected = expectedFrames(options, movie);
+    checkFitsOneAvi(options, expected);
+    double gain = options.gainDb;
+    if (options.normalize && movie.hasSound) gain += normalizingGain(input, options);
+
+    FfmpegRun pictureRun(input.media, options.input, options.verbose);
+    FfmpegRun soundRun(input.media, options.input, options.verbose);
+    pictureRun.start(pictureCommand(options, input, placement, limit));
+    if (movie.hasSound) soundRun.start(soundCommand(options, input, gain));
+    MovieStreams streams(pictureRun, movie.hasSound ? &soundRun : nullptr);
+
+    MovieFormat format{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
+    TarvexSink sink(outputPath, format);
+    std::optional<ConverterInputs> keptInputs;
+    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, format);
+    Progress progress(expected, !options.quiet && isatty(2));
+    auto write = [&](const FrameSlot& slot) {
+        sink.writeRecord(slot.image, slot.sound.data());
+        if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
+        progress.frameDone();
+    };
+
+    ToggleChain chain;
+    auto soundBytes = static_cast<std::size_t>(format.audio.samplesPerFrame) * options.channels;
+    FrameRing ring(FrameShape{placement, options.height, soundBytes}, threadCount(options),
+                   [&] { return makeFrameCoder(options, chain); });
+    std::int64_t frames = 0;
+    for (; !limit || frames < *limit; ++frames) {
+        FrameSlot& slot = ring.nextSlot(write);
+        if (!streams.readFrame(slot.scaled.data(), slot.scaled.size(), slot.sound.data(), slot.sound.size())) break;
+        ring.submit();
+        ring.writeCoded(write, false);
+    }
+    if (!limit || frames < *limit) streams.finishPictures();
+    streams.end();
+    ring.writeCoded(write, true);
+    progress.clear();
+    if (frames == 0)
+        throw Failure{options.input + " has no frames to convert" +
+                      (options.start ? " from " + secondsText(*options.start) + " s on" : "")};
+    takePendingStopSignal();
+    if (keptInputs) keptInputs->commit();
+    sink.commit();
+    if (!options.quiet) std::cout << summary(options, format, frames, sink.bytes()) << '\n';
+    return 0;
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    }
+    return "a signal";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (auto* text = std::get_if<ShowText>(&line)) {
+        std::cout << text->text;
+        return 0;
+    }
+    if (auto* error = std::get_if<UsageError>(&line)) {
+        printLine(error->message + " (see tarvmake --help)");
+        return 2;
+    }
+    const Options& options = std::get<Options>(line);
+    watchStopSignals();
+    try {
+        return convert(options);
+    } catch (const Failure& failure) {
+        printLine(failure.message);
+        return 1;
+    } catch (const Stopped& stopped) {
+        printLine(std::string("interrupted by ") + signalName(stopped.signal) + "; " + options.output +
+                  " was not written");
+        return 128 + stopped.signal;
+    }
+}
