@@ -18,7 +18,7 @@ std::vector<std::string> probeCommand(const MovieInput& input)
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
     command.insert(command.end(), {"-show_entries",
                                    "stream=codec_type,width,height,sample_aspect_ratio:stream_side_data=rotation:"
-                                   "format=duration",
+                                   "format=duration,start_time",
                                    "-of", "compact", input.media});
     return command;
 }
@@ -67,6 +67,7 @@ ProbedMovie parseProbe(const std::string& text)
             inFirstVideo = false;
             std::optional<double> duration = fieldValue(line, "duration");
             if (duration && *duration > 0) movie.duration = duration;
+            movie.startTime = fieldValue(line, "start_time").value_or(0);
         }
         // ffmpeg turns a picture stored a quarter turn round upright.
         std::optional<double> rotation = fieldValue(line, "rotation");
@@ -76,20 +77,34 @@ ProbedMovie parseProbe(const std::string& text)
     return movie;
 }
 
+double firstInstant(const Options& options, const ProbedMovie& movie)
+{
+    return movie.startTime + options.start.value_or(0);
+}
+
 namespace {
 
-std::vector<std::string> readInput(const Options& options, const MovieInput& input)
+// The input's timestamps as they stand (ffmpeg would otherwise shift them
+// by a start that it finds per run, from the streams each run reads). A
+// start seeks to the key frame before it; the filters cut from there.
+std::vector<std::string> readInput(const Options& options, const MovieInput& input, double first)
 {
-    std::vector<std::string> command{"ffmpeg", "-nostdin", "-hide_banner", "-v", options.verbose ? "warning" : "error"};
-    if (options.start) command.insert(command.end(), {"-ss", secondsText(*options.start)});
+    std::vector<std::string> command{"ffmpeg", "-nostdin", "-hide_banner", "-v", options.verbose ? "warning" : "error",
+                                     "-copyts"};
+    if (options.start)
+        command.insert(command.end(), {"-seek_timestamp", "1", "-noaccurate_seek", "-ss", secondsText(first)});
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2", "-framerate", std::to_string(options.fps)});
     command.insert(command.end(), {"-i", input.media});
     return command;
 }
 
-std::string soundFilters(const Options& options, double gainDb)
+// Timestamps counted from the first instant.
+std::string fromFirst(double first) { return "PTS-" + secondsText(first) + "/TB"; }
+
+std::string soundFilters(const Options& options, double first, double gainDb)
 {
-    std::string filters = "aresample=" + std::to_string(options.rate) + ":async=1:first_pts=0";
+    std::string filters = "asetpts=" + fromFirst(first) + ",aresample=" + std::to_string(options.rate) +
+                          ":async=1:first_pts=0";
     if (gainDb != 0) filters += ",volume=" + secondsText(gainDb) + "dB";
     return filters;
 }
@@ -101,30 +116,30 @@ void append(std::vector<std::string>& command, std::initializer_list<std::string
 
 }  // namespace
 
-std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, const Placement& p,
-                                        std::optional<std::int64_t> frames)
+std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
+                                        const Placement& p, std::optional<std::int64_t> frames)
 {
-    std::vector<std::string> command = readInput(options, input);
+    std::vector<std::string> command = readInput(options, input, first);
     append(command, {"-map", "0:v:0", "-vf",
-                     "fps=" + std::to_string(options.fps) + ":start_time=0,scale=" + std::to_string(p.scaledWidth) +
-                         ":" + std::to_string(p.scaledHeight)});
+                     "setpts=" + fromFirst(first) + ",fps=" + std::to_string(options.fps) + ":start_time=0,scale=" +
+                         std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight)});
     if (frames) append(command, {"-frames:v", std::to_string(*frames)});
     append(command, {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
     return command;
 }
 
-std::vector<std::string> soundCommand(const Options& options, const MovieInput& input, double gainDb)
+std::vector<std::string> soundCommand(const Options& options, const MovieInput& input, double first, double gainDb)
 {
-    std::vector<std::string> command = readInput(options, input);
-    append(command, {"-map", "0:a:0", "-af", soundFilters(options, gainDb), "-ac", std::to_string(options.channels),
+    std::vector<std::string> command = readInput(options, input, first);
+    append(command, {"-map", "0:a:0", "-af", soundFilters(options, first, gainDb), "-ac", std::to_string(options.channels),
                      "-f", "u8", "pipe:1"});
     return command;
 }
 
-std::vector<std::string> peakCommand(const Options& options, const MovieInput& input)
+std::vector<std::string> peakCommand(const Options& options, const MovieInput& input, double first)
 {
-    std::vector<std::string> command = readInput(options, input);
-    append(command, {"-map", "0:a:0", "-af", soundFilters(options, 0), "-ac", std::to_string(options.channels)});
+    std::vector<std::string> command = readInput(options, input, first);
+    append(command, {"-map", "0:a:0", "-af", soundFilters(options, first, 0), "-ac", std::to_string(options.channels)});
     if (options.duration) append(command, {"-t", secondsText(*options.duration)});
     append(command, {"-f", "f32le", "pipe:1"});
     return command;

@@ -116,10 +116,10 @@ ProbedMovie probe(const MovieInput& input, const Options& options)
 }
 
 // The gain in decibels that brings the loudest sample to full scale.
-double normalizingGain(const MovieInput& input, const Options& options)
+double normalizingGain(const MovieInput& input, const Options& options, double first)
 {
     FfmpegRun run(input.media, options.input, options.verbose);
-    run.start(peakCommand(options, input));
+    run.start(peakCommand(options, input, first));
     float peak = 0;
     std::uint8_t carried[4];
     std::size_t carriedBytes = 0;
@@ -186,19 +186,20 @@ int convert(const Options& options)
     if (options.duration) limit = framesFor(*options.duration, options.fps);
     std::optional<std::int64_t> expected = expectedFrames(options, movie);
     checkFitsOneAvi(options, expected);
+    double first = firstInstant(options, movie);
     double gain = options.gainDb;
-    if (options.normalize && movie.hasSound) gain += normalizingGain(input, options);
-
-    FfmpegRun pictureRun(input.media, options.input, options.verbose);
-    FfmpegRun soundRun(input.media, options.input, options.verbose);
-    pictureRun.start(pictureCommand(options, input, placement, limit));
-    if (movie.hasSound) soundRun.start(soundCommand(options, input, gain));
-    MovieStreams streams(pictureRun, movie.hasSound ? &soundRun : nullptr);
+    if (options.normalize && movie.hasSound) gain += normalizingGain(input, options, first);
 
     MovieFormat format{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
     TarvexSink sink(outputPath, format);
     std::optional<ConverterInputs> keptInputs;
     if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, format);
+
+    FfmpegRun pictureRun(input.media, options.input, options.verbose);
+    FfmpegRun soundRun(input.media, options.input, options.verbose);
+    pictureRun.start(pictureCommand(options, input, first, placement, limit));
+    if (movie.hasSound) soundRun.start(soundCommand(options, input, first, gain));
+    MovieStreams streams(pictureRun, movie.hasSound ? &soundRun : nullptr);
     Progress progress(expected, !options.quiet && isatty(2));
     auto write = [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
@@ -256,6 +257,8 @@ int main(int argc, char** argv)
     }
     const Options& options = std::get<Options>(line);
     watchStopSignals();
+    // A file size limit then fails the write, which takes the temporary file away, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return convert(options);
     } catch (const Failure& failure) {
