@@ -1,0 +1,17 @@
+#include "interop/tarvmake_run.h"
+
+#include <gtest/gtest.h>
+
+ProgramResult runTarvmake(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    std::vector<std::string> command = environment;
+    command.push_back(TARVMAKE_PATH);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runProgram("/usr/bin/env", command, "");
+}
+
+void makeClip(const std::vector<std::string>& arguments)
+{
+    ProgramResult made = runFfmpeg(arguments);
+    ASSERT_EQ(made.status, 0) << made.output;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Running the tarvmake program of the build in the tests.
+
+#include "interop/media.h"
+
+#include <string>
+#include <vector>
+
+// tarvmake with the given arguments and environment variables (NAME=value) set besides.
+ProgramResult runTarvmake(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+
+// ffmpeg makes a clip; the test ends at once when it cannot.
+void makeClip(const std::vector<std::string>& arguments);
