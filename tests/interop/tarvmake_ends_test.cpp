@@ -172,9 +172,8 @@ const RefusalCase refusalCases[] = {
     {"folder_input", {"@folder", "@folder/out.trv"}, {}, 1, "it is a folder"},
     {"fifo_input", {"@folder/fifo", "@folder/out.trv"}, {}, 1, "cannot read @folder/fifo: it is a FIFO"},
     {"device_input", {"/dev/zero", "@folder/out.trv"}, {}, 1, "cannot read /dev/zero: it is a device"},
+    // ffprobe's messages, all of them, on one line.
     {"undecodable_input", {"@folder/garbage.mp4", "@folder/out.trv"}, {}, 1,
-     "ffmpeg cannot read the movie: [mov,mp4,m4a,3gp,3g2,mj2 @ "},
-    {"undecodable_input_reason", {"@folder/garbage.mp4", "@folder/out.trv"}, {}, 1,
      "moov atom not found; @folder/garbage.mp4: Invalid data found when processing input"},
     {"no_video", {"@sound", "@folder/out.trv"}, {}, 1, "sound.wav has no video stream"},
     {"start_past_the_end", {"--start", "5", "@clip", "@folder/out.trv"}, {}, 1, "has no frames to convert from 5"},

@@ -278,6 +278,20 @@ TEST_P(TarvmakeNames, AreTakenAsTheyStand)
 INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeNames, testing::ValuesIn(nameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TarvmakeMakes, AnImageSequenceOnePictureAFrame)
+{
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "7", folder + "/img%03d.png"});
+    ProgramResult run = tarvmake({"--fps", "5", folder + "/img%03d.png", folder + "/out.trv"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes trv = readFileBytes(folder + "/out.trv");
+    TarvexLayout layout = readTarvexLayout(trv);
+    EXPECT_EQ(layout.records, 7);
+    EXPECT_EQ(layout.samplesPerFrame, 2204);  // 11020 Hz
+    // Each picture of the sequence its own frame: the moving pattern differs from the first to the last.
+    EXPECT_NE(Bytes(recordPicture(trv, layout, 0), recordSound(trv, layout, 0)),
+              Bytes(recordPicture(trv, layout, 6), recordSound(trv, layout, 6)));
+}
+
 TEST_F(TarvmakeMakes, HelpAndVersion)
 {
     ProgramResult help = tarvmake({"--help"});
