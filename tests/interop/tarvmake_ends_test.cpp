@@ -69,11 +69,7 @@ TEST_P(TarvmakeSync, FlashAndBeepInTheSameFrame)
               "-itsoffset", std::to_string(c.soundLate), "-f", "lavfi", "-i",
               "aevalsrc='if(between(t," + at(c.soundLate) + "," + at(c.soundLate) + "+0.1),0.5*sin(2*PI*440*t),0)':s=44100:d=3",
               "-c:v", "mpeg4", "-c:a", c.soundCodec, movie});
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {movie, folder + "/out.trv"});
-    ProgramResult run = runTarvmake(arguments, {});
-    ASSERT_EQ(run.status, 0) << run.output;
-    Bytes trv = readFileBytes(folder + "/out.trv");
+    Bytes trv = tarvexFrom(c.options, movie, folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
     Bytes rgb = decodeTarvexPictures(trv);
     std::size_t frameBytes = std::size_t{320} * 3 * layout.height;
@@ -124,11 +120,7 @@ TEST_P(TarvmakeDuration, GivesDurationTimesFpsFramesAllWithSound)
     make.insert(make.end(), c.encoding.begin(), c.encoding.end());
     make.push_back(movie);
     makeClip(make);
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {movie, folder + "/out.trv"});
-    ProgramResult run = runTarvmake(arguments, {});
-    ASSERT_EQ(run.status, 0) << run.output;
-    Bytes trv = readFileBytes(folder + "/out.trv");
+    Bytes trv = tarvexFrom(c.options, movie, folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
     EXPECT_EQ(layout.records, c.frames);
     for (std::int64_t f = 0; f < layout.records; ++f) {

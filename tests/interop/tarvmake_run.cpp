@@ -15,3 +15,11 @@ void makeClip(const std::vector<std::string>& arguments)
     ProgramResult made = runFfmpeg(arguments);
     ASSERT_EQ(made.status, 0) << made.output;
 }
+
+Bytes tarvexFrom(std::vector<std::string> options, const std::string& input, const std::string& output)
+{
+    options.insert(options.end(), {input, output});
+    ProgramResult run = runTarvmake(options, {});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.status == 0 ? readFileBytes(output) : Bytes();
+}

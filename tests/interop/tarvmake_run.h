@@ -9,5 +9,9 @@
 // tarvmake with the given arguments and environment variables (NAME=value) set besides.
 ProgramResult runTarvmake(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
 
+// The Tarvex file that tarvmake makes from input with the options; empty
+// (the test failed) when tarvmake fails.
+Bytes tarvexFrom(std::vector<std::string> options, const std::string& input, const std::string& output);
+
 // ffmpeg makes a clip; the test ends at once when it cannot.
 void makeClip(const std::vector<std::string>& arguments);

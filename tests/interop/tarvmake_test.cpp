@@ -115,11 +115,9 @@ class TarvmakeGeometry : public TarvmakeTest, public testing::WithParamInterface
 TEST_P(TarvmakeGeometry, EveryHeightAndFit)
 {
     const GeometryCase& c = GetParam();
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"--duration", "0.2", clips.halves, folder + "/out.trv"});
-    ProgramResult run = tarvmake(arguments);
-    ASSERT_EQ(run.status, 0) << run.output;
-    Bytes trv = readFileBytes(folder + "/out.trv");
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--duration", "0.2"});
+    Bytes trv = tarvexFrom(options, clips.halves, folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
     EXPECT_TRUE(layout.wholeRecords);
     EXPECT_EQ(layout.records, 5);
@@ -165,11 +163,7 @@ TEST_F(TarvmakeMakes, GainAndNormalizeRaiseTheSound)
                               {"normalize_minus_6", {"--normalize", "--gain=-6"}, 64}};
     for (const GainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments = c.options;
-        arguments.insert(arguments.end(), {clips.quiet, folder + "/out.trv"});
-        ProgramResult run = tarvmake(arguments);
-        ASSERT_EQ(run.status, 0) << run.output;
-        Bytes trv = readFileBytes(folder + "/out.trv");
+        Bytes trv = tarvexFrom(c.options, clips.quiet, folder + "/out.trv");
         TarvexLayout layout = readTarvexLayout(trv);
         int peak = 0;
         for (std::int64_t f = 0; f < layout.records; ++f) {
@@ -201,11 +195,9 @@ class TarvmakeKeepsInputs : public TarvmakeTest, public testing::WithParamInterf
 TEST_P(TarvmakeKeepsInputs, FromWhichTheConverterWritesTheSameBytes)
 {
     const KeptInputsCase& c = GetParam();
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"--keep-inputs", folder + "/kept", c.stereoClip ? clips.halves : clips.pattern,
-                                       folder + "/made.trv"});
-    ProgramResult made = tarvmake(arguments);
-    ASSERT_EQ(made.status, 0) << made.output;
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--keep-inputs", folder + "/kept"});
+    Bytes expected = tarvexFrom(options, c.stereoClip ? clips.halves : clips.pattern, folder + "/made.trv");
     std::string answers = "y\n" + folder + "/kept/sound.wav\n" + folder + "/converted.trv\n";
     if (!c.rev101) answers += c.dither ? "y\n" : "n\n";
     ProgramResult converted = runProgram("/usr/bin/env",
@@ -213,7 +205,6 @@ TEST_P(TarvmakeKeepsInputs, FromWhichTheConverterWritesTheSameBytes)
                                           folder + "/kept/movie.avi"},
                                          answers);
     ASSERT_EQ(converted.status, 0) << converted.output;
-    Bytes expected = readFileBytes(folder + "/made.trv");
     EXPECT_GT(readTarvexLayout(expected).records, 0);
     EXPECT_EQ(firstDifference(expected, readFileBytes(folder + "/converted.trv")), "");
 }
@@ -281,9 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeNames, testing::ValuesIn(nameCases),
 TEST_F(TarvmakeMakes, AnImageSequenceOnePictureAFrame)
 {
     makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "7", folder + "/img%03d.png"});
-    ProgramResult run = tarvmake({"--fps", "5", folder + "/img%03d.png", folder + "/out.trv"});
-    ASSERT_EQ(run.status, 0) << run.output;
-    Bytes trv = readFileBytes(folder + "/out.trv");
+    Bytes trv = tarvexFrom({"--fps", "5"}, folder + "/img%03d.png", folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
     EXPECT_EQ(layout.records, 7);
     EXPECT_EQ(layout.samplesPerFrame, 2204);  // 11020 Hz
