@@ -10,6 +10,10 @@
 #include <cmath>
 #include <filesystem>
 #include <ostream>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -214,17 +218,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeKeepsInputs, testing::ValuesIn(keptInput
 
 TEST_F(TarvmakeMakes, ALongMovieWithoutATemporaryFolder)
 {
-    // Five minutes: 7500 records of one line, the temporary folder one that cannot be written.
+    // Ten minutes at 5 fps: 3000 records of one line, the temporary folder one that cannot be written.
     std::string movie = folder + "/long.mkv";
-    makeClip({"-f", "lavfi", "-i", "color=gray:s=32x18:r=25", "-f", "lavfi", "-i", "sine=sample_rate=8000", "-t",
-              "300", "-c:v", "mpeg4", "-c:a", "pcm_u8", movie});
-    ProgramResult run = runTarvmake({"--height", "1", "--quiet", movie, folder + "/long.trv"},
+    makeClip({"-f", "lavfi", "-i", "color=gray:s=32x18:r=5", "-f", "lavfi", "-i", "sine=sample_rate=8000", "-t",
+              "600", "-c:v", "mpeg4", "-c:a", "pcm_u8", movie});
+    ProgramResult run = runTarvmake({"--height", "1", "--fps", "5", "--quiet", movie, folder + "/long.trv"},
                                     {"TMPDIR=" + folder + "/none"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     TarvexLayout layout = readTarvexLayout(readFileBytes(folder + "/long.trv"));
     EXPECT_TRUE(layout.wholeRecords);
-    EXPECT_EQ(layout.records, 7500);
+    EXPECT_EQ(layout.records, 3000);
 }
 
 struct NameCase {
@@ -279,6 +283,47 @@ TEST_F(TarvmakeMakes, AnImageSequenceOnePictureAFrame)
     // Each picture of the sequence its own frame: the moving pattern differs from the first to the last.
     EXPECT_NE(Bytes(recordPicture(trv, layout, 0), recordSound(trv, layout, 0)),
               Bytes(recordPicture(trv, layout, 6), recordSound(trv, layout, 6)));
+}
+
+// What tarvmake writes to a pseudo-terminal as its standard output and error.
+std::string onTerminal(const std::vector<std::string>& arguments)
+{
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no terminal";
+    std::vector<char*> argv{const_cast<char*>(TARVMAKE_PATH)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        close(slave);
+        execv(TARVMAKE_PATH, argv.data());
+        _exit(127);
+    }
+    close(slave);
+    std::string screen;
+    char block[4096];
+    for (pollfd readable{master, POLLIN, 0}; poll(&readable, 1, 20000) == 1;) {
+        ssize_t got = read(master, block, sizeof block);
+        if (got <= 0) break;
+        screen.append(block, static_cast<std::size_t>(got));
+    }
+    close(master);
+    waitpid(child, nullptr, 0);
+    return screen;
+}
+
+TEST_F(TarvmakeMakes, AProgressLineOnATerminalOnly)
+{
+    std::string screen = onTerminal({clips.pattern, folder + "/out.trv"});
+    EXPECT_NE(screen.find("\rtarvmake: 1 of 25 frames (4 %), "), std::string::npos) << screen;
+    // Taken away before the summary, which stands alone on its line.
+    EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200"), std::string::npos)
+        << screen;
+    EXPECT_EQ(onTerminal({"--quiet", clips.pattern, folder + "/out.trv"}), "");
 }
 
 TEST_F(TarvmakeMakes, HelpAndVersion)

@@ -21,7 +21,7 @@ void putText(const std::string& text) { [[maybe_unused]] ssize_t n = write(2, te
 }  // namespace
 
 Progress::Progress(std::optional<std::int64_t> total, bool shown)
-    : total_(total), shown_(shown), start_(Clock::now()), nextDraw_(start_ + drawInterval)
+    : total_(total), shown_(shown), start_(Clock::now()), nextDraw_(start_)
 {
 }
 
