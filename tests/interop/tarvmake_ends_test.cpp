@@ -372,7 +372,9 @@ TEST_P(TarvmakeSignals, EndFfmpegAndRemoveTheTemporaryFile)
     EXPECT_EQ(errno, ESRCH);
     std::vector<std::string> left = folderNames(work);
     EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"kept"}) << left.front();
-    if (left.size() == 1) EXPECT_TRUE(std::filesystem::is_empty(work + "/kept"));
+    if (left.size() == 1) {
+        EXPECT_TRUE(std::filesystem::is_empty(work + "/kept"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeSignals, testing::ValuesIn(signalCases),

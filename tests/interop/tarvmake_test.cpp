@@ -77,7 +77,9 @@ void expectBands(const Bytes& rgb, int height, const std::vector<Band>& bands, b
             for (int y = band.first + 1; y < band.last; ++y) {
                 std::size_t row = frame * frameBytes + std::size_t{320} * 3 * y;
                 ASSERT_EQ(colourAt(rgb, row + 3 * 160), band.colour) << "frame " << frame << " row " << y;
-                if (sideBars) ASSERT_EQ(colourAt(rgb, row + 3 * 10), Colour::black) << "frame " << frame << " row " << y;
+                if (sideBars) {
+                    ASSERT_EQ(colourAt(rgb, row + 3 * 10), Colour::black) << "frame " << frame << " row " << y;
+                }
             }
 }
 
