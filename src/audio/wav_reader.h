@@ -4,6 +4,7 @@
 // on), cut into one block per channel and frame, made signed by flipping the
 // top bit.
 
+#include "format/tarvex_format.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
 
@@ -17,7 +18,6 @@ struct AudioInfo {
     std::int16_t period;    // Paula period from the 3 579 545 Hz colour clock
 };
 
-inline constexpr int maxSamplesPerFrame = 32766;
 inline constexpr int firstSampleOffset = 50;
 
 struct AudioBlock {

@@ -125,7 +125,7 @@ static VideoInfo readMovieHeader(ByteFile& movie, const std::string& path, Conso
 
 void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console& out, Console& errors)
 {
-    if (tarvex.header.height == 0) failOnFile(errors, tarvex.path, "height 0: the records hold no pictures");
+    requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
     auto comparison = std::make_unique<MovieComparison>();  // zeroed: a repeated frame before the first is black
     ByteFile movie{};
