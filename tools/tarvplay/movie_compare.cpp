@@ -3,11 +3,9 @@
 #include "avi/avi_header.h"
 #include "avi/chunk_walk.h"
 #include "encoder/colour_reduction.h"
-#include "platform/program_end.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -101,26 +99,11 @@ void convertFrame(MovieComparison& comparison, ByteFile& movie, std::int32_t chu
     compareFrame(comparison);
 }
 
-// The header walk prints the dialog's lines; only its failure line is kept.
 static VideoInfo readMovieHeader(ByteFile& movie, const std::string& path, Console& errors)
 {
-    char* printed = nullptr;
-    std::size_t printedBytes = 0;
-    std::FILE* capture = open_memstream(&printed, &printedBytes);
-    Console quiet{nullptr, capture, false, false, false, false};
-    VideoInfo video{};
-    bool failed = false;
-    try {
-        video = readAviHeader(movie, quiet);
-    } catch (const ProgramEnd&) {
-        failed = true;
-    }
-    std::fclose(capture);
-    std::string text(printed, printedBytes);
-    std::free(printed);
-    if (!failed) return video;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    failOnFile(errors, path, text.substr(text.find_last_of('\n') + 1));
+    AviHeader header = readAviHeader(movie);
+    if (header.failure.kind != AviFailureKind::none) failOnFile(errors, path, header.failure.text);
+    return header.video;
 }
 
 void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console& out, Console& errors)
