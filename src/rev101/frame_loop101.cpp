@@ -35,9 +35,9 @@ void putFrameAudio(ScreenPath& path)
     if (isStereo(job.audio)) putSamples(*path.screen, at + n, path.right, n);
 }
 
-}  // namespace
-
-void convertFrame(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
+// One frame chunk: its rows coded into the screen, its sound behind them,
+// the record written from the screen.
+void convertFrameOnScreen(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
     readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
@@ -53,6 +53,8 @@ void convertFrame(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
     finishRecord(path.job->output, *path.console);
 }
 
+}  // namespace
+
 LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll& keys)
 {
     auto path = std::make_unique<ScreenPath>();
@@ -64,5 +66,7 @@ LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& scree
     path->recordLength = static_cast<std::int32_t>(recordBytes(header));
     auto movie = std::make_unique<MovieBuffer>();
     startMovieBuffer(*movie, job.avi);
-    return walkMovieChunks(*movie, *path, keys, job.video.frameCount);
+    return walkMovieChunks(*movie, keys, job.video.frameCount, [&path](MovieBuffer& buffer, std::int32_t chunkSize) {
+        convertFrameOnScreen(*path, buffer, chunkSize);
+    });
 }

@@ -32,7 +32,7 @@ struct MovieComparison {
     Console* out;
     Console* errors;
     VideoInfo video;
-    std::uint8_t row[rowInputBytes];
+    RowGroup rows;
     std::uint8_t source[maxPictureRows][3 * rowPixels];  // the movie's picture, 8 bits a component
     RecordBytes record;
     DecodedPicture picture;
@@ -80,24 +80,19 @@ void compareFrame(MovieComparison& comparison)
                                    psnrText(psnrOf(sum, valuesPerFrame(comparison))));
 }
 
-}  // namespace
-
-// The movie's frame chunks read as the converter reads them: rows in the
-// movie's order, a chunk of size 0 repeating the picture, missing rows black.
-void convertFrame(MovieComparison& comparison, ByteFile& movie, std::int32_t chunkSize)
+// The movie's frame chunk read as the converter reads it (rows in the
+// movie's order, a chunk of size 0 repeating the picture, missing rows
+// black), then compared with the next record's picture.
+void compareFrameChunk(MovieComparison& comparison, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = comparison.video;
-    FrameChunk chunk = frameChunkLayout(chunkSize, video.height);
-    if (!chunk.repeatPicture) {
-        std::int64_t left = chunk.pictureBytes;
-        for (int rowsRead = 0; rowsRead < video.height; ++rowsRead) {
-            readFrameRow(movie, comparison.row, left);
-            widenRow(comparison.row, comparison.source[rowIndex(rowsRead, video.height, video.topDown)]);
-        }
-        skipMovieBytes(movie, chunk.restBytes);
-    }
+    readFrameRows(movie, chunkSize, video.height, video.topDown, comparison.rows, [&comparison](const RowGroup& rows) {
+        for (int i = 0; i < rows.count; ++i) widenRow(rows.bytes[i], comparison.source[rows.y[i]]);
+    });
     compareFrame(comparison);
 }
+
+}  // namespace
 
 static VideoInfo readMovieHeader(ByteFile& movie, const std::string& path, Console& errors)
 {
@@ -127,7 +122,9 @@ void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console&
     // The converter stops at the movie's frame count; the file may hold fewer.
     auto limit = static_cast<std::int32_t>(
         video.frameCount > 0 && video.frameCount < records ? video.frameCount : std::min<std::int64_t>(records, INT32_MAX));
-    walkMovieChunks(movie, *comparison, KeyPoll{nullptr, nullptr}, limit);
+    walkMovieChunks(movie, KeyPoll{nullptr, nullptr}, limit, [&comparison](ByteFile& avi, std::int32_t chunkSize) {
+        compareFrameChunk(*comparison, avi, chunkSize);
+    });
     closeFile(movie);
     if (comparison->framesCompared == 0) failOnFile(errors, moviePath, "the movie has no frame to compare");
     printLine(out, "overall: " + psnrText(psnrOf(comparison->squaredErrorSum,
