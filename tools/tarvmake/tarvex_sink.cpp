@@ -1,5 +1,6 @@
 #include "tarvex_sink.h"
 
+#include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "riff/riff_writer.h"
 #include "run_end.h"
@@ -8,15 +9,13 @@
 
 namespace {
 
-VideoInfo videoInfoFor(const MovieFormat& format)
+TarvexHeader headerFor(const MovieFormat& format)
 {
     VideoInfo video{};
     video.frameRate = static_cast<std::int16_t>(format.fps);
-    video.width = rowPixels;
+    video.width = tarvexWidth;
     video.height = static_cast<std::int16_t>(format.height);
-    video.bitDepth = 16;
-    video.topDown = true;
-    return video;
+    return tarvexHeaderFor(format.audio, video);
 }
 
 }  // namespace
@@ -31,23 +30,25 @@ AudioInfo audioInfoFor(int rate, int channels, int fps)
     return audio;
 }
 
-std::int64_t recordBytes(const MovieFormat& format) { return frameRecordBytes(format.audio, videoInfoFor(format)); }
+std::int64_t recordBytes(const MovieFormat& format) { return recordBytes(headerFor(format)); }
 
 TarvexSink::TarvexSink(const std::string& path, const MovieFormat& format)
     : file_(path), format_(format), blocks_(std::make_unique<AudioBlock[]>(2))
 {
-    FileHeader header = encodeFileHeader(format.audio, videoInfoFor(format));
+    FileHeader header = encodeTarvexHeader(headerFor(format));
     file_.write(header.data(), header.size());
 }
 
+// The record as the format lays it out: the picture, then each audio block.
 void TarvexSink::writeRecord(const FrameImage& image, const std::uint8_t* sound)
 {
-    auto samples = static_cast<std::size_t>(format_.audio.samplesPerFrame);
+    TarvexHeader header = headerFor(format_);
+    auto samples = static_cast<std::size_t>(header.samplesPerFrame);
     signFrameSamples(sound, format_.audio, blocks_[0].samples, blocks_[1].samples);
-    iovec parts[3] = {{const_cast<PlaneRow*>(image.rows), static_cast<std::size_t>(planeRowBytes) * format_.height},
+    iovec parts[3] = {{const_cast<PlaneRow*>(image.rows), static_cast<std::size_t>(pictureBytes(header))},
                       {blocks_[0].samples, samples},
                       {blocks_[1].samples, samples}};
-    file_.write(parts, isStereo(format_.audio) ? 3 : 2);
+    file_.write(parts, 1 + audioBlockCount(header));
 }
 
 namespace {
