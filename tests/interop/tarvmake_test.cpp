@@ -17,34 +17,55 @@
 
 namespace {
 
-// Clips made once for every test here.
+// Clips made for the tests here, each when a test first wants it (ctest
+// runs every test in a process of its own).
 struct Clips {
     std::string folder;
-    std::string halves;   // 640 x 360 at 30 fps, 2 s: red top half, blue bottom half; 1 s of stereo sound
-    std::string pattern;  // testsrc2, 320 x 200 at 25 fps, 1 s, no sound
-    std::string quiet;    // 2 s of a 440 Hz sine at 1/8 of full scale, with a grey picture
+    std::string made[3];
+
+    const std::string& clip(int which, const char* name, const std::vector<std::string>& arguments)
+    {
+        if (made[which].empty()) {
+            made[which] = folder + "/" + name;
+            std::vector<std::string> command = arguments;
+            command.push_back(made[which]);
+            makeClip(command);
+        }
+        return made[which];
+    }
+    // 640 x 360 at 30 fps, 2 s: red top half, blue bottom half; 1 s of stereo sound
+    const std::string& halves()
+    {
+        return clip(0, "halves.mkv",
+                    {"-f", "lavfi", "-i", "color=red:s=640x360:r=30,drawbox=y=180:h=180:w=640:color=blue:t=fill",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-t", "2", "-ac", "2",
+                     "-c:v", "mpeg4", "-q:v", "2", "-c:a", "mp2"});
+    }
+    // testsrc2, 320 x 200 at 25 fps, 1 s, no sound
+    const std::string& pattern()
+    {
+        return clip(1, "pattern.mkv",
+                    {"-f", "lavfi", "-i", "testsrc2=size=320x200:rate=25", "-t", "1", "-c:v", "mpeg4", "-q:v", "2"});
+    }
+    // 2 s of a 440 Hz sine at 1/8 of full scale, with a grey picture
+    const std::string& quiet()
+    {
+        return clip(2, "quiet.mkv",
+                    {"-f", "lavfi", "-i", "color=gray:s=64x48:r=25", "-f", "lavfi", "-i",
+                     "aevalsrc=0.125*sin(2*PI*440*t):s=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+    }
 };
 
 Clips clips;
 
 class TarvmakeTest : public WithScratchFolder<> {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { clips.folder = makeScratchFolder(); }
+    static void TearDownTestSuite()
     {
-        clips.folder = makeScratchFolder();
-        clips.halves = clips.folder + "/halves.mkv";
-        clips.pattern = clips.folder + "/pattern.mkv";
-        clips.quiet = clips.folder + "/quiet.mkv";
-        makeClip({"-f", "lavfi", "-i", "color=red:s=640x360:r=30,drawbox=y=180:h=180:w=640:color=blue:t=fill",
-                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-t", "2", "-ac", "2",
-                  "-c:v", "mpeg4", "-q:v", "2", "-c:a", "mp2", clips.halves});
-        makeClip({"-f", "lavfi", "-i", "testsrc2=size=320x200:rate=25", "-t", "1", "-c:v", "mpeg4", "-q:v", "2",
-                  clips.pattern});
-        makeClip({"-f", "lavfi", "-i", "color=gray:s=64x48:r=25", "-f", "lavfi", "-i",
-                  "aevalsrc=0.125*sin(2*PI*440*t):s=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le",
-                  clips.quiet});
+        removeScratchFolder(clips.folder);
+        clips = Clips{};
     }
-    static void TearDownTestSuite() { removeScratchFolder(clips.folder); }
 
     ProgramResult tarvmake(const std::vector<std::string>& arguments) { return runTarvmake(arguments, {}); }
 };
@@ -123,7 +144,7 @@ TEST_P(TarvmakeGeometry, EveryHeightAndFit)
     const GeometryCase& c = GetParam();
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--duration", "0.2"});
-    Bytes trv = tarvexFrom(options, clips.halves, folder + "/out.trv");
+    Bytes trv = tarvexFrom(options, clips.halves(), folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
     EXPECT_TRUE(layout.wholeRecords);
     EXPECT_EQ(layout.records, 5);
@@ -138,7 +159,7 @@ using TarvmakeMakes = TarvmakeTest;
 
 TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
 {
-    ProgramResult run = tarvmake({"--stereo", clips.halves, folder + "/out.trv"});
+    ProgramResult run = tarvmake({"--stereo", clips.halves(), folder + "/out.trv"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, folder + "/out.trv: 50 frames of 320 x 200 at 25 fps, 11000 Hz stereo (440 samples a "
                                    "frame, period 325), 2444014 bytes, 1193 KB/s\n");
@@ -169,7 +190,7 @@ TEST_F(TarvmakeMakes, GainAndNormalizeRaiseTheSound)
                               {"normalize_minus_6", {"--normalize", "--gain=-6"}, 64}};
     for (const GainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes trv = tarvexFrom(c.options, clips.quiet, folder + "/out.trv");
+        Bytes trv = tarvexFrom(c.options, clips.quiet(), folder + "/out.trv");
         TarvexLayout layout = readTarvexLayout(trv);
         int peak = 0;
         for (std::int64_t f = 0; f < layout.records; ++f) {
@@ -203,7 +224,7 @@ TEST_P(TarvmakeKeepsInputs, FromWhichTheConverterWritesTheSameBytes)
     const KeptInputsCase& c = GetParam();
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--keep-inputs", folder + "/kept"});
-    Bytes expected = tarvexFrom(options, c.stereoClip ? clips.halves : clips.pattern, folder + "/made.trv");
+    Bytes expected = tarvexFrom(options, c.stereoClip ? clips.halves() : clips.pattern(), folder + "/made.trv");
     std::string answers = "y\n" + folder + "/kept/sound.wav\n" + folder + "/converted.trv\n";
     if (!c.rev101) answers += c.dither ? "y\n" : "n\n";
     ProgramResult converted = runProgram("/usr/bin/env",
@@ -220,17 +241,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeKeepsInputs, testing::ValuesIn(keptInput
 
 TEST_F(TarvmakeMakes, ALongMovieWithoutATemporaryFolder)
 {
-    // Ten minutes at 5 fps: 3000 records of one line, the temporary folder one that cannot be written.
+    // Twenty minutes at 2 fps: 2400 records of one line, the temporary folder one that cannot be written.
     std::string movie = folder + "/long.mkv";
-    makeClip({"-f", "lavfi", "-i", "color=gray:s=32x18:r=5", "-f", "lavfi", "-i", "sine=sample_rate=8000", "-t",
-              "600", "-c:v", "mpeg4", "-c:a", "pcm_u8", movie});
-    ProgramResult run = runTarvmake({"--height", "1", "--fps", "5", "--quiet", movie, folder + "/long.trv"},
+    makeClip({"-f", "lavfi", "-i", "color=gray:s=32x18:r=2", "-f", "lavfi", "-i", "sine=sample_rate=8000", "-t",
+              "1200", "-c:v", "mpeg4", "-c:a", "pcm_u8", movie});
+    ProgramResult run = runTarvmake({"--height", "1", "--fps", "2", "--quiet", movie, folder + "/long.trv"},
                                     {"TMPDIR=" + folder + "/none"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     TarvexLayout layout = readTarvexLayout(readFileBytes(folder + "/long.trv"));
     EXPECT_TRUE(layout.wholeRecords);
-    EXPECT_EQ(layout.records, 3000);
+    EXPECT_EQ(layout.records, 2400);
 }
 
 struct NameCase {
@@ -258,7 +279,7 @@ TEST_P(TarvmakeNames, AreTakenAsTheyStand)
     const NameCase& c = GetParam();
     std::string temporary = folder + "/" + c.temporary;
     std::filesystem::create_directory(temporary);
-    std::filesystem::copy_file(clips.pattern, folder + "/" + c.input);
+    std::filesystem::copy_file(clips.pattern(), folder + "/" + c.input);
     Bytes sibling{'k', 'e', 'e', 'p'};
     for (const std::string& name : {folder + "/pcm", folder + "/movie.avi", temporary + "/pcm"})
         writeFileBytes(name, sibling);
@@ -320,12 +341,12 @@ std::string onTerminal(const std::vector<std::string>& arguments)
 
 TEST_F(TarvmakeMakes, AProgressLineOnATerminalOnly)
 {
-    std::string screen = onTerminal({clips.pattern, folder + "/out.trv"});
+    std::string screen = onTerminal({clips.pattern(), folder + "/out.trv"});
     EXPECT_NE(screen.find("\rtarvmake: 1 of 25 frames (4 %), "), std::string::npos) << screen;
     // Taken away before the summary, which stands alone on its line.
     EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200"), std::string::npos)
         << screen;
-    EXPECT_EQ(onTerminal({"--quiet", clips.pattern, folder + "/out.trv"}), "");
+    EXPECT_EQ(onTerminal({"--quiet", clips.pattern(), folder + "/out.trv"}), "");
 }
 
 TEST_F(TarvmakeMakes, HelpAndVersion)
