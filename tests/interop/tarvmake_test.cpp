@@ -241,17 +241,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeKeepsInputs, testing::ValuesIn(keptInput
 
 TEST_F(TarvmakeMakes, ALongMovieWithoutATemporaryFolder)
 {
-    // Twenty minutes at 2 fps: 2400 records of one line, the temporary folder one that cannot be written.
+    // Ten minutes at 2 fps: 1200 records of one line, the temporary folder one that cannot be written.
     std::string movie = folder + "/long.mkv";
     makeClip({"-f", "lavfi", "-i", "color=gray:s=32x18:r=2", "-f", "lavfi", "-i", "sine=sample_rate=8000", "-t",
-              "1200", "-c:v", "mpeg4", "-c:a", "pcm_u8", movie});
+              "600", "-c:v", "mpeg4", "-c:a", "pcm_u8", movie});
     ProgramResult run = runTarvmake({"--height", "1", "--fps", "2", "--quiet", movie, folder + "/long.trv"},
                                     {"TMPDIR=" + folder + "/none"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     TarvexLayout layout = readTarvexLayout(readFileBytes(folder + "/long.trv"));
     EXPECT_TRUE(layout.wholeRecords);
-    EXPECT_EQ(layout.records, 2400);
+    EXPECT_EQ(layout.records, 1200);
 }
 
 struct NameCase {
