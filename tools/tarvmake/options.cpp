@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <regex>
 
-#ifndef TARVMAKE_VERSION
-#define TARVMAKE_VERSION "unknown"
-#endif
-
 namespace {
 
 const char helpText[] =
