@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -172,63 +173,92 @@ int threadCount(const Options& options)
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-int convert(const Options& options)
+// What the conversion takes from the command line and the probe.
+struct Plan {
+    MovieInput input;
+    std::string outputPath;
+    ProbedMovie movie;
+    Placement placement;
+    std::optional<std::int64_t> limit;     // --duration in frames
+    std::optional<std::int64_t> expected;  // the frames the movie is likely to give
+    double first;                          // the instant of the first frame
+    double gainDb;
+    MovieFormat format;
+};
+
+Plan planConversion(const Options& options)
 {
-    MovieInput input = checkInput(options.input);
-    std::string outputPath = checkOutput(options);
+    Plan plan{};
+    plan.input = checkInput(options.input);
+    plan.outputPath = checkOutput(options);
     checkKeptInputs(options);
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
+    plan.movie = probe(plan.input, options);
+    plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect);
+    if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
+    plan.expected = expectedFrames(options, plan.movie);
+    checkFitsOneAvi(options, plan.expected);
+    plan.first = firstInstant(options, plan.movie);
+    plan.gainDb = options.gainDb;
+    if (options.normalize && plan.movie.hasSound) plan.gainDb += normalizingGain(plan.input, options, plan.first);
+    plan.format = MovieFormat{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
+    return plan;
+}
 
-    ProbedMovie movie = probe(input, options);
-    Placement placement = placePicture(movie.displayAspect, options.height, options.fit, options.aspect);
-    std::optional<std::int64_t> limit;
-    if (options.duration) limit = framesFor(*options.duration, options.fps);
-    std::optional<std::int64_t> expected = expectedFrames(options, movie);
-    checkFitsOneAvi(options, expected);
-    double first = firstInstant(options, movie);
-    double gain = options.gainDb;
-    if (options.normalize && movie.hasSound) gain += normalizingGain(input, options, first);
-
-    MovieFormat format{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
-    TarvexSink sink(outputPath, format);
-    std::optional<ConverterInputs> keptInputs;
-    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, format);
-
-    FfmpegRun pictureRun(input.media, options.input, options.verbose);
-    FfmpegRun soundRun(input.media, options.input, options.verbose);
-    pictureRun.start(pictureCommand(options, input, first, placement, limit));
-    if (movie.hasSound) soundRun.start(soundCommand(options, input, first, gain));
-    MovieStreams streams(pictureRun, movie.hasSound ? &soundRun : nullptr);
-    Progress progress(expected, !options.quiet && isatty(2));
-    auto write = [&](const FrameSlot& slot) {
-        sink.writeRecord(slot.image, slot.sound.data());
-        if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
-        progress.frameDone();
-    };
-
+// Reads, codes and writes every frame; gives how many. The ring stands
+// before the ffmpeg runs, so that an early end stops ffmpeg first and then
+// lets the threads finish the frames they hold.
+std::int64_t convertFrames(const Options& options, const Plan& plan, const FrameRing::Writer& write)
+{
     ToggleChain chain;
-    auto soundBytes = static_cast<std::size_t>(format.audio.samplesPerFrame) * options.channels;
-    FrameRing ring(FrameShape{placement, options.height, soundBytes}, threadCount(options),
+    auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
+    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes}, threadCount(options),
                    [&] { return makeFrameCoder(options, chain); });
+    FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
+    FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
+    pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
+    if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
+    MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
     std::int64_t frames = 0;
-    for (; !limit || frames < *limit; ++frames) {
+    for (; !plan.limit || frames < *plan.limit; ++frames) {
         FrameSlot& slot = ring.nextSlot(write);
         if (!streams.readFrame(slot.scaled.data(), slot.scaled.size(), slot.sound.data(), slot.sound.size())) break;
         ring.submit();
         ring.writeCoded(write, false);
     }
-    if (!limit || frames < *limit) streams.finishPictures();
+    if (!plan.limit || frames < *plan.limit) streams.finishPictures();
     streams.end();
     ring.writeCoded(write, true);
+    return frames;
+}
+
+std::string startText(const Options& options)
+{
+    if (!options.start) return "";
+    std::ostringstream text;
+    text << " from " << *options.start << " s on";
+    return text.str();
+}
+
+int convert(const Options& options)
+{
+    Plan plan = planConversion(options);
+    TarvexSink sink(plan.outputPath, plan.format);
+    std::optional<ConverterInputs> keptInputs;
+    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
+    Progress progress(plan.expected, !options.quiet && isatty(2));
+    std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
+        sink.writeRecord(slot.image, slot.sound.data());
+        if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
+        progress.frameDone();
+    });
     progress.clear();
-    if (frames == 0)
-        throw Failure{options.input + " has no frames to convert" +
-                      (options.start ? " from " + secondsText(*options.start) + " s on" : "")};
+    if (frames == 0) throw Failure{options.input + " has no frames to convert" + startText(options)};
     takePendingStopSignal();
     if (keptInputs) keptInputs->commit();
     sink.commit();
-    if (!options.quiet) std::cout << summary(options, format, frames, sink.bytes()) << '\n';
+    if (!options.quiet) std::cout << summary(options, plan.format, frames, sink.bytes()) << '\n';
     return 0;
 }
 
