@@ -298,17 +298,20 @@ struct SignalCase {
     const char* stageWord;  // an argument of the run that waits
     std::vector<std::string> options;
     int signal;
+    bool wholeGroup;  // as a terminal's Ctrl-C: ffmpeg gets the signal too
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 const SignalCase signalCases[] = {
-    {"probe_int", "-show_entries", {}, SIGINT},
-    {"loudest_sample_hup", "f32le", {"--normalize"}, SIGHUP},
-    {"pictures_int", "rgb24", {}, SIGINT},
-    {"pictures_term", "rgb24", {"--keep-inputs", "kept"}, SIGTERM},
-    {"pictures_hup", "rgb24", {}, SIGHUP},
-    {"sound_term", "u8", {}, SIGTERM},
+    {"probe_int", "-show_entries", {}, SIGINT, false},
+    {"loudest_sample_hup", "f32le", {"--normalize"}, SIGHUP, false},
+    {"pictures_int", "rgb24", {}, SIGINT, false},
+    {"pictures_term", "rgb24", {"--keep-inputs", "kept"}, SIGTERM, false},
+    {"pictures_hup", "rgb24", {}, SIGHUP, false},
+    {"sound_term", "u8", {}, SIGTERM, false},
+    {"pictures_int_to_the_group", "rgb24", {}, SIGINT, true},
+    {"sound_int_to_the_group", "u8", {}, SIGINT, true},
 };
 
 class TarvmakeSignals : public TarvmakeEnds, public testing::WithParamInterface<SignalCase> {};
@@ -319,11 +322,16 @@ pid_t startTarvmake(const std::vector<std::string>& arguments, const std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);  // a process group of its own, as a shell's job
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -361,7 +369,7 @@ TEST_P(TarvmakeSignals, EndFfmpegAndRemoveTheTemporaryFile)
     std::filesystem::remove(fifo);
     std::filesystem::remove_all(bin);
     ASSERT_GT(standIn, 0) << "no stand-in waits";
-    kill(tarvmake, c.signal);
+    kill(c.wholeGroup ? -tarvmake : tarvmake, c.signal);
     int status = 0;
     ASSERT_EQ(waitpid(tarvmake, &status, 0), tarvmake);
     ASSERT_TRUE(WIFEXITED(status));
