@@ -367,15 +367,16 @@ TEST_P(TarvmakeSignals, EndFfmpegAndRemoveTheTemporaryFile)
     ASSERT_GT(tarvmake, 0);
     pid_t standIn = waitingStandIn(fifo);
     std::filesystem::remove(fifo);
-    std::filesystem::remove_all(bin);
-    ASSERT_GT(standIn, 0) << "no stand-in waits";
-    kill(c.wholeGroup ? -tarvmake : tarvmake, c.signal);
+    if (standIn > 0) kill(c.wholeGroup ? -tarvmake : tarvmake, c.signal);
+    else kill(-tarvmake, SIGKILL);  // it waits elsewhere: the test fails below, and ends
     int status = 0;
-    ASSERT_EQ(waitpid(tarvmake, &status, 0), tarvmake);
+    waitpid(tarvmake, &status, 0);
+    std::filesystem::remove_all(bin);  // only now: the other run may still be starting its script
+    ASSERT_GT(standIn, 0) << "no stand-in waits";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
     Bytes log = readFileBytes(folder + "/log");
-    EXPECT_EQ(std::string(log.begin(), log.end()).rfind("tarvmake: interrupted by SIG", 0), 0u);
+    EXPECT_EQ(std::string(log.begin(), log.end()).rfind("tarvmake: interrupted by SIG", 0), 0u) << std::string(log.begin(), log.end());
     EXPECT_EQ(kill(standIn, 0), -1) << "ffmpeg still runs";
     EXPECT_EQ(errno, ESRCH);
     std::vector<std::string> left = folderNames(work);
