@@ -1,22 +1,15 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <string>
 #include <unistd.h>
 
 namespace {
 
 constexpr auto drawInterval = std::chrono::milliseconds(250);
 
-std::string minutesAndSeconds(double seconds)
-{
-    auto whole = static_cast<long>(seconds + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
-
-void putText(const std::string& text) { [[maybe_unused]] ssize_t n = write(2, text.data(), text.size()); }
+// Straight to the terminal, past the buffered streams, and without allocating.
+void putText(const char* text, std::size_t n) { [[maybe_unused]] ssize_t written = write(2, text, n); }
 
 }  // namespace
 
@@ -32,25 +25,24 @@ void Progress::frameDone()
     Clock::time_point now = Clock::now();
     if (now < nextDraw_) return;
     nextDraw_ = now + drawInterval;
-    double seconds = std::chrono::duration<double>(now - start_).count();
-    double rate = done_ / seconds;
-    std::string line = "\rtarvmake: " + std::to_string(done_);
+    double rate = done_ / std::max(1e-3, std::chrono::duration<double>(now - start_).count());
+    char line[160];
+    int n;
     if (total_ && *total_ >= done_) {
-        char numbers[96];
-        std::snprintf(numbers, sizeof numbers, " of %lld frames (%d %%), %.0f fps, ", static_cast<long long>(*total_),
-                      static_cast<int>(100 * done_ / *total_), rate);
-        line += numbers + minutesAndSeconds((*total_ - done_) / rate) + " left";
+        auto left = static_cast<long>((*total_ - done_) / rate + 0.5);
+        n = std::snprintf(line, sizeof line, "\rtarvmake: %lld of %lld frames (%d %%), %.0f fps, %ld:%02ld left\033[K",
+                          static_cast<long long>(done_), static_cast<long long>(*total_),
+                          static_cast<int>(100 * done_ / *total_), rate, left / 60, left % 60);
     } else {
-        char numbers[64];
-        std::snprintf(numbers, sizeof numbers, " frames, %.0f fps", rate);
-        line += numbers;
+        n = std::snprintf(line, sizeof line, "\rtarvmake: %lld frames, %.0f fps\033[K", static_cast<long long>(done_),
+                          rate);
     }
-    putText(line + "\033[K");
+    putText(line, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
     drawn_ = true;
 }
 
 void Progress::clear()
 {
-    if (drawn_) putText("\r\033[K");
+    if (drawn_) putText("\r\033[K", 4);
     drawn_ = false;
 }

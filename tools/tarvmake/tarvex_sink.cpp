@@ -111,10 +111,11 @@ void ConverterInputs::writeFrame(const std::uint8_t* words, const std::uint8_t* 
         throw Failure{"the movie is longer than the " + std::to_string(frames_) +
                       " frames that fit one AVI of 1 GiB; with --keep-inputs convert it in parts with --start and "
                       "--duration"};
-    Bytes chunk;
-    putId(chunk, "00dc");
-    putLe32(chunk, static_cast<std::uint32_t>(rowInputBytes * format_.height));
-    iovec parts[2] = {{chunk.data(), chunk.size()},
+    auto size = static_cast<std::uint32_t>(rowInputBytes * format_.height);
+    std::uint8_t chunk[chunkHeaderBytes] = {'0', '0', 'd', 'c', static_cast<std::uint8_t>(size),
+                                            static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size >> 16),
+                                            static_cast<std::uint8_t>(size >> 24)};
+    iovec parts[2] = {{chunk, sizeof chunk},
                       {const_cast<std::uint8_t*>(words), static_cast<std::size_t>(rowInputBytes) * format_.height}};
     movie_.write(parts, 2);
     sound_.write(sound, frameSoundBytes(format_.audio));
