@@ -128,10 +128,11 @@ bool MovieStreams::readFrame(std::uint8_t* picture, std::size_t pictureBytes, st
                 fds[count++] = pollfd{run->log().get(), POLLIN, 0};
             }
         waitForInput(fds, count);
+        // The sound's end: its run must have ended well (finish reads its messages to their end).
         for (nfds_t i = 0; i < data; ++i)
             if (fds[i].revents && !owners[i]->read() && owners[i] == &parts[1]) sound_->finish("ffmpeg could not make the sound");
         for (nfds_t i = data; i < count; ++i)
-            if (fds[i].revents) logs[i - data]->readLog();
+            if (fds[i].revents && logs[i - data]->log().isOpen()) logs[i - data]->readLog();
         if (!picture_.output().isOpen() && parts[0].got < pictureBytes) return false;
     }
     std::memset(sound + parts[1].got, 0x80, soundBytes - parts[1].got);  // silence
