@@ -136,6 +136,9 @@ std::string findProgram(const std::string& name)
 
 std::string describeColour(Rgb4 colour)
 {
-    return "(" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) +
-           ")";
+    // Appended to a string that exists: "(" + std::string gives gcc 12 at -O3
+    // a false -Wrestrict inside libstdc++.
+    std::string text(1, '(');
+    text += std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) + ")";
+    return text;
 }
