@@ -66,8 +66,6 @@ void closeFrameScreen(FrameScreen& screen);
 // else reads them.
 void putScreenBytes(FrameScreen& screen, std::int32_t offset, const std::uint8_t* bytes, int n);
 
-inline std::uint8_t getScreenByte(const FrameScreen& screen, std::int32_t offset) { return screen.pixels[offset]; }
-
 // Stores a packed row at 240 * y and a block of samples at an offset.
 void putPlaneRow(FrameScreen& screen, std::int16_t y, const PlaneRow& row);
 void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* samples, int n);
