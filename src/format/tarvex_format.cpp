@@ -44,7 +44,7 @@ static bool magicMatches(const std::uint8_t* bytes, std::int64_t available)
     return std::memcmp(bytes + headerOffset::magic, tarvexMagic, n) == 0;
 }
 
-static TarvexHeader headerFields(const std::uint8_t* bytes)
+TarvexHeader headerFields(const std::uint8_t* bytes)
 {
     return TarvexHeader{bigEndian16(bytes + headerOffset::samplesPerFrame), bigEndian16(bytes + headerOffset::period),
                         bigEndian16(bytes + headerOffset::channels), bigEndian16(bytes + headerOffset::height),

@@ -70,6 +70,9 @@ enum class HeaderProblem {
     emptyRecords,        // no picture rows and no samples: records of 0 bytes
 };
 
+// The five fields of a header's 14 bytes as they stand, checked for nothing.
+TarvexHeader headerFields(const std::uint8_t* bytes);
+
 // Reads the header from the first `available` bytes of a file (the whole
 // file may be shorter than the header) and says what is wrong with it.
 HeaderProblem decodeTarvexHeader(const std::uint8_t* bytes, std::int64_t available, TarvexHeader& header);
