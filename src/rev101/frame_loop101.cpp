@@ -7,6 +7,8 @@
 
 #include <memory>
 
+static_assert(MovieBytes<MovieBuffer>);
+
 namespace {
 
 // Every buffer of the conversion, set up once before the first chunk.
