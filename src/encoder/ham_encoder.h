@@ -177,12 +177,3 @@ void encodeHamRows(const ComponentRow* rows, CodeRow* out, Receiver&& shownColou
             for (int x = 0; x < rowPixels; ++x) shownColour(r, x, fromLanes(shownLanes[r][x]));
     }
 }
-
-// One row alone, the receiver given (column, colour).
-template <class Receiver>
-void encodeHamRow(const ComponentRow& row, CodeRow& out, Receiver&& shownColour)
-{
-    encodeHamRows<1>(&row, &out, [&](int, int x, Rgb4 c) { shownColour(x, c); });
-}
-
-inline void encodeHamRow(const ComponentRow& row, CodeRow& out) { encodeHamRows<1>(&row, &out, IgnoreShownColours{}); }

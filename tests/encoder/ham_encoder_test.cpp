@@ -1,4 +1,5 @@
 #include "encoder/ham_encoder.h"
+#include "support/ham_row.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "encoder/ham_encoder.h"
 #include "output/tarvex_writer.h"
 #include "preview/preview_window.h"
+#include "support/ham_row.h"
 #include "support/program_run.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
 #include "format/tarvex_format.h"
+#include "support/ham_row.h"
 #include "support/program_run.h"
 
 std::uint16_t rgb555(int red, int green, int blue)

@@ -2,6 +2,7 @@
 
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
+#include "support/ham_row.h"
 
 #include <gtest/gtest.h>
 
