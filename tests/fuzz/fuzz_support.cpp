@@ -7,17 +7,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FuzzFolder makeFuzzFolder()
+static std::string temporaryFolder()
 {
-    char pattern[] = "/tmp/tarv-fuzz-XXXXXX";
-    std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
-    FuzzFolder files{folder + "/movie.avi", folder + "/sound.wav", folder + "/out.trv"};
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/tarv-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+FuzzFolder::FuzzFolder()
+    : folder(temporaryFolder()), movie(folder + "/movie.avi"), sound(folder + "/sound.wav"), output(folder + "/out.trv")
+{
     std::uint8_t wav[44 + 400] = {'R', 'I', 'F', 'F'};
     wav[24] = 0x40, wav[25] = 0x1F;  // 8000 Hz
     wav[32] = 1;                     // one channel
     for (int i = 44; i < 444; ++i) wav[i] = static_cast<std::uint8_t>(i * 5);
-    writeFuzzFile(files.sound, wav, sizeof wav);
-    return files;
+    writeFuzzFile(sound, wav, sizeof wav);
+}
+
+FuzzFolder::~FuzzFolder()
+{
+    for (const std::string& file : {movie, sound, output}) unlink(file.c_str());
+    rmdir(folder.c_str());
 }
 
 void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size)
@@ -55,7 +66,7 @@ void checkRunEnd(int status, const std::string& output)
 
 void fuzzWholeRun(const std::uint8_t* data, std::size_t size, const char* lastAnswers, WholeRun run)
 {
-    static const FuzzFolder folder = makeFuzzFolder();
+    static const FuzzFolder folder;
     writeFuzzFile(folder.movie, data, size);
     std::string answers = "y\n" + folder.sound + "\n" + folder.output + "\n" + lastAnswers;
     Console console = fuzzConsole(answers);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -11,13 +12,11 @@
 namespace {
 
 // A row whose first pixels are given and whose others are black.
-void fillRow(std::uint8_t* row, const std::vector<std::uint16_t>& first)
+void fillRow(std::uint8_t* row, const Picture& first)
 {
-    for (int x = 0; x < rowPixels; ++x) {
-        std::uint16_t word = x < static_cast<int>(first.size()) ? first[static_cast<std::size_t>(x)] : 0;
-        row[2 * x] = static_cast<std::uint8_t>(word);
-        row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
+    Picture words(rowPixels, 0);
+    std::copy(first.begin(), first.end(), words.begin());
+    putRowBytes(words.data(), row);
 }
 
 TEST(ReduceRowAlternating, WorkedBlueValues)
@@ -29,7 +28,7 @@ TEST(ReduceRowAlternating, WorkedBlueValues)
     };
     const Step table[] = {{11, 1, 6},  {11, 0, 5},  {10, 0, 5}, {11, 1, 6},
                           {31, 0, 15}, {31, 1, 15}, {11, 0, 5}, {0, 0, 0}};
-    std::vector<std::uint16_t> pixels;
+    Picture pixels;
     for (const Step& step : table) {
         // The row holds the table up to this step, so the toggle behind it is this step's.
         pixels.push_back(rgb555(0, 0, step.fiveBitBlue));
@@ -101,12 +100,10 @@ TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
             const unsigned ends[] = {0, 1, 2, 29, 30, 31};
             return round % 2 ? ends[random() % 6] : random() % 32;
         };
+        Picture words(rowPixels);
+        for (std::uint16_t& word : words) word = static_cast<std::uint16_t>(component() << 10 | component() << 5 | component());
         std::uint8_t row[rowInputBytes];
-        for (int x = 0; x < rowPixels; ++x) {
-            unsigned word = component() << 10 | component() << 5 | component();
-            row[2 * x] = static_cast<std::uint8_t>(word);
-            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-        }
+        putRowBytes(words.data(), row);
         ComponentRow out, expected;
         reduceRowAlternating(row, toggles, out);
         reduceRowPixelByPixel(row, expectedToggles, expected);
