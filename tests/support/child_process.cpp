@@ -1,6 +1,5 @@
 #include "support/child_process.h"
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -8,7 +7,6 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -102,14 +100,4 @@ ChildProcess startProgram(const std::string& program, const std::vector<std::str
     if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
     return ChildProcess(child);
-}
-
-bool waitUntil(const std::function<bool()>& condition, int secondsLimit)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(secondsLimit);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }

@@ -4,7 +4,8 @@
 // how long the program takes; a child still running when its owner goes is
 // killed and reaped, so a failing test leaves no process behind.
 
-#include <functional>
+#include "support/wait_until.h"
+
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -48,7 +49,3 @@ private:
 // Starts program with the arguments, each passed as one word.
 ChildProcess startProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const ChildFiles& files);
-
-// Checks the condition every few milliseconds until it holds (true) or the
-// limit has passed (false).
-bool waitUntil(const std::function<bool()>& condition, int secondsLimit = 30);
