@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,23 +174,24 @@ TEST(BadInput, OutputFaults)
     chmod(readOnly.c_str(), 0444);
     struct Fault {
         std::string path;
-        std::string revision103, revision101;  // the last line each prints
+        std::string lastLines[std::size(converters)];  // the last line each converter prints
     };
     const std::string cannot = "cannot write output file ";
     const Fault faults[] = {
-        {"/dev/full", cannot + "/dev/full: No space left on device", "Disk full"},
-        {readOnly, cannot + readOnly + ": Permission denied", cannot + readOnly + ": Permission denied"},
-        {files.space.folder, cannot + files.space.folder + ": Is a directory",
-         cannot + files.space.folder + ": Is a directory"},
-        {missing, cannot + missing + ": No such file or directory", "Path not found"},
+        {"/dev/full", {cannot + "/dev/full: No space left on device", "Disk full"}},
+        {readOnly, {cannot + readOnly + ": Permission denied", cannot + readOnly + ": Permission denied"}},
+        {files.space.folder,
+         {cannot + files.space.folder + ": Is a directory", cannot + files.space.folder + ": Is a directory"}},
+        {missing, {cannot + missing + ": No such file or directory", "Path not found"}},
     };
     for (const Fault& fault : faults) {
-        for (const Converter& converter : converters) {
+        for (std::size_t c = 0; c < std::size(converters); ++c) {
+            const Converter& converter = converters[c];
             ProgramResult result = runProgramAsUser(converter.program, {files.movie},
                                                     "y\n" + files.sound + "\n" + fault.path + "\n" + converter.lastAnswers);
-            const std::string& line = converter.program == std::string(TARVCONV_PATH) ? fault.revision103 : fault.revision101;
             EXPECT_EQ(result.status, 1) << converter.program << " " << fault.path;
-            EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << converter.program << "\n" << result.output;
+            EXPECT_NE(result.output.find(fault.lastLines[c] + "\n"), std::string::npos)
+                << converter.program << "\n" << result.output;
         }
     }
 }
