@@ -25,10 +25,26 @@ FuzzFolder::FuzzFolder()
     writeFuzzFile(sound, wav, sizeof wav);
 }
 
-FuzzFolder::~FuzzFolder()
+FuzzFolder::~FuzzFolder() { remove(); }
+
+void FuzzFolder::remove() const
 {
     for (const std::string& file : {movie, sound, output}) unlink(file.c_str());
     rmdir(folder.c_str());
+}
+
+static const FuzzFolder& fuzzFolder()
+{
+    static const FuzzFolder folder;
+    return folder;
+}
+
+// A run that broke its promise: libFuzzer keeps the input of the abort; the
+// folder goes first, as at a normal end.
+[[noreturn]] static void reportFinding()
+{
+    fuzzFolder().remove();
+    std::abort();
 }
 
 void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size)
@@ -53,7 +69,7 @@ void closeFuzzConsole(Console& console)
 
 void checkRunEnd(int status, const std::string& output)
 {
-    if (status != 0 && status != 1) std::abort();
+    if (status != 0 && status != 1) reportFinding();
     struct stat info;
     if (stat(output.c_str(), &info) != 0) return;
     static std::uint8_t file[1 << 24];
@@ -61,12 +77,12 @@ void checkRunEnd(int status, const std::string& output)
     std::size_t size = stream ? std::fread(file, 1, sizeof file, stream) : 0;
     if (stream) std::fclose(stream);
     unlink(output.c_str());
-    if (size != static_cast<std::size_t>(info.st_size) || !holdsWholeRecords(file, size)) std::abort();
+    if (size != static_cast<std::size_t>(info.st_size) || !holdsWholeRecords(file, size)) reportFinding();
 }
 
 void fuzzWholeRun(const std::uint8_t* data, std::size_t size, const char* lastAnswers, WholeRun run)
 {
-    static const FuzzFolder folder;
+    const FuzzFolder& folder = fuzzFolder();
     writeFuzzFile(folder.movie, data, size);
     std::string answers = "y\n" + folder.sound + "\n" + folder.output + "\n" + lastAnswers;
     Console console = fuzzConsole(answers);

@@ -16,6 +16,7 @@ struct FuzzFolder {
     FuzzFolder(const FuzzFolder&) = delete;
     FuzzFolder& operator=(const FuzzFolder&) = delete;
     ~FuzzFolder();
+    void remove() const;
     std::string folder, movie, sound, output;
 };
 
