@@ -49,8 +49,8 @@ void ChildProcess::release()
 bool ChildProcess::running() const
 {
     if (pid_ <= 0) return false;
-    pollfd ended{pidfd_, POLLIN, 0};
-    return poll(&ended, 1, 0) == 0;
+    siginfo_t ended{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
 }
 
 bool ChildProcess::sleeping() const
@@ -72,10 +72,12 @@ int ChildProcess::waitForExit(int secondsLimit)
 {
     if (pid_ <= 0) return status_;
     pollfd ended{pidfd_, POLLIN, 0};
-    if (poll(&ended, 1, secondsLimit * 1000) != 1) kill(pid_, SIGKILL);
+    bool inTime = pidfd_ >= 0 ? poll(&ended, 1, secondsLimit * 1000) == 1
+                              : waitUntil([this] { return !running(); }, secondsLimit);
+    if (!inTime) kill(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
-    close(pidfd_);
+    if (pidfd_ >= 0) close(pidfd_);
     pid_ = pidfd_ = -1;
     status_ = exitCode(status);
     return status_;
@@ -90,7 +92,7 @@ ChildProcess startProgram(const std::string& program, const std::vector<std::str
         posix_spawn_file_actions_adddup2(&actions, files.inputFd, 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, files.input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, files.output.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, files.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     for (auto [fd, childFd] : files.moreFds) posix_spawn_file_actions_adddup2(&actions, fd, childFd);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};

@@ -1,8 +1,9 @@
 #pragma once
 // Programs the tests start and wait for: every wait ends on an event (the
-// program's end, seen through a pidfd) or at a limit, never after a guess of
-// how long the program takes; a child still running when its owner goes is
-// killed and reaped, so a failing test leaves no process behind.
+// program's end, seen through a pidfd) or at a limit for a program that
+// hangs, never after a guess of how long the program takes; a child still
+// running when its owner goes is killed and reaped, so a failing test
+// leaves no process behind.
 
 #include "support/wait_until.h"
 

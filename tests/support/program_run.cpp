@@ -16,7 +16,6 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     standard.input = files.path("input");
     standard.output = files.path("output");
     writeFileBytes(standard.input, Bytes(input.begin(), input.end()));
-    writeFileBytes(standard.output, {});
     int status = startProgram(program, arguments, standard).waitForExit(secondsLimit);
     Bytes printed = readFileBytes(standard.output);
     return ProgramResult{status, std::string(printed.begin(), printed.end())};
