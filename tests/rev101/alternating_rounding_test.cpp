@@ -101,7 +101,10 @@ TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
             return round % 2 ? ends[random() % 6] : random() % 32;
         };
         Picture words(rowPixels);
-        for (std::uint16_t& word : words) word = static_cast<std::uint16_t>(component() << 10 | component() << 5 | component());
+        for (std::uint16_t& word : words) {
+            int red = static_cast<int>(component()), green = static_cast<int>(component());
+            word = rgb555(red, green, static_cast<int>(component()));
+        }
         std::uint8_t row[rowInputBytes];
         putRowBytes(words.data(), row);
         ComponentRow out, expected;
