@@ -1,7 +1,6 @@
 #include "rev101/alternating_rounding.h"
 
-#include <bit>
-#include <cstring>
+#include "encoder/byte_order.h"
 
 namespace {
 
@@ -30,29 +29,15 @@ std::uint64_t roundFour(std::uint64_t words, std::uint64_t& before)
     return value - (value >> 4 & droppedBits);
 }
 
-void splitLanes(const std::uint16_t (&lanes)[rowPixels], ComponentRow& out)
-{
-    for (int x = 0; x < rowPixels; ++x) {
-        out.red[x] = static_cast<std::uint8_t>(lanes[x] >> 10);
-        out.green[x] = static_cast<std::uint8_t>(lanes[x] >> 5 & 31);
-        out.blue[x] = static_cast<std::uint8_t>(lanes[x] & 31);
-    }
-}
-
 }  // namespace
 
-void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, ComponentRow& out)
+void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
 {
-    static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
     std::uint64_t before = toggles.red << 10 | toggles.green << 5 | toggles.blue;
-    std::uint16_t lanes[rowPixels];
     for (int x = 0; x < rowPixels; x += 4) {
-        std::uint64_t four;
-        std::memcpy(&four, row + 2 * x, 8);
-        four = roundFour(four, before);
-        std::memcpy(lanes + x, &four, 8);
+        std::uint64_t four = roundFour(loadLittleEndian64(row + 2 * x), before);
+        for (int i = 0; i < 4; ++i) out.lanes[x + i] = static_cast<std::uint16_t>(four >> 16 * i);
     }
     toggles = RoundingToggles{static_cast<std::uint8_t>(before & 1), static_cast<std::uint8_t>(before >> 5 & 1),
                               static_cast<std::uint8_t>(before >> 10 & 1)};
-    splitLanes(lanes, out);
 }

@@ -2,7 +2,7 @@
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
-#include "encoder/ham_encoder.h"
+#include "encoder/ham_row_group.h"
 
 #include <memory>
 
@@ -15,8 +15,9 @@ struct FramePath {
     PreviewWindow* preview;
     bool drawing;  // this frame goes to the preview
     RowGroup rows;
-    ComponentRow components[rowGroupRows];
+    LaneRow lanes[rowGroupRows];
     CodeRow codes[rowGroupRows];
+    GroupShownLanes shown;
     FrameImage image;
     AudioBlock left;
     AudioBlock right;
@@ -35,19 +36,16 @@ void writeFrameRecord(FramePath& path)
 }
 
 // Without a window the shown colours go nowhere, and the rows are coded
-// without handing them on. A last group of fewer rows codes the rows of the
+// without noting them. A last group of fewer rows codes the rows of the
 // group before behind its own, and shows nothing of them.
 void encodeRows(FramePath& path)
 {
-    if (!path.drawing) {
-        encodeHamRows<rowGroupRows>(path.components, path.codes, IgnoreShownColours{});
-        return;
+    encodeHamGroup(path.lanes, path.codes, path.drawing ? &path.shown : nullptr);
+    if (!path.drawing) return;
+    for (int r = 0; r < path.rows.count; ++r) {
+        std::uint32_t* row = previewRow(*path.preview, path.rows.y[r]);
+        for (int x = 0; x < rowPixels; ++x) showPixel(row, x, fromLanes(path.shown.lanes[x][r]));
     }
-    std::uint32_t* shownRows[rowGroupRows];
-    for (int r = 0; r < rowGroupRows; ++r)
-        shownRows[r] = r < path.rows.count ? previewRow(*path.preview, path.rows.y[r]) : nullptr;
-    encodeHamRows<rowGroupRows>(path.components, path.codes,
-                                [&shownRows](int r, int x, Rgb4 shown) { showPixel(shownRows[r], x, shown); });
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
     const VideoInfo& video = path.job->video;
     path.drawing = startPreviewFrame(*path.preview);
     readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
-        for (int i = 0; i < rows.count; ++i) reduceRow(rows.bytes[i], rows.y[i], path.job->dither, path.components[i]);
+        for (int i = 0; i < rows.count; ++i) reduceRowLanes(rows.bytes[i], rows.y[i], path.job->dither, path.lanes[i]);
         encodeRows(path);
         for (int i = 0; i < rows.count; ++i) packPlaneRow(path.codes[i], rows.y[i], path.image);
     });
