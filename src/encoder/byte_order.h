@@ -23,6 +23,14 @@ constexpr std::uint64_t fromLittleEndian(std::uint64_t loaded)
     return loaded;
 }
 
+// A vector of 16-bit words, each put right as above.
+template <std::endian Host = std::endian::native, class Words>
+constexpr Words fromLittleEndianLanes(Words loaded)
+{
+    if constexpr (Host == std::endian::big) return loaded >> 8 | loaded << 8;
+    return loaded;
+}
+
 // Eight bytes, byte 0 the lowest.
 inline std::uint64_t loadLittleEndian64(const std::uint8_t* bytes)
 {
