@@ -1,3 +1,19 @@
+// One frame's way from chunk to record, in revision 1.03, top to bottom:
+//
+//   walkMovieChunks   avi/chunk_walk.h          reads a chunk's id and size; "00dc" or "00db" is a frame
+//   convertFrame      here                      one frame chunk: its rows, then its record
+//   readFrameRows     avi/chunk_walk.h          rows in the movie's order (bottom row first unless top-down),
+//                                               640 bytes of RGB555 each, four at a time; missing rows black
+//   reduceRow         encoder/colour_reduction  RGB555 to 4-bit components, with the checkerboard when dithering
+//   encodeHamRows     encoder/ham_encoder.h     components to HAM6 codes; the shown colours go to the preview
+//   packPlaneRow      encoder/bitplane_packer   codes to six 40-byte bitplanes, at the row's place in the image
+//   writeFrameRecord  here                      the image's rows top row first, then the frame's sound
+//                                               (readFrameAudio, audio/wav_reader), then finishRecord
+//                                               (output/tarvex_writer): the record reaches the file whole
+//
+// Every buffer on that way is set up once, in FramePath, before the first
+// chunk; nothing is allocated per frame.
+
 #include "rev103/frame_loop.h"
 
 #include "encoder/bitplane_packer.h"
@@ -48,8 +64,6 @@ void encodeRows(FramePath& path)
     }
 }
 
-}  // namespace
-
 void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
@@ -63,11 +77,14 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
     countPreviewFrame(*path.preview);
 }
 
+}  // namespace
+
 LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys, PreviewWindow& preview)
 {
     auto path = std::make_unique<FramePath>();  // zeroed: a repeated frame before the first is black
     path->job = &job;
     path->console = &console;
     path->preview = &preview;
-    return walkMovieChunks(job.avi, *path, keys, job.video.frameCount);
+    return walkMovieChunks(job.avi, keys, job.video.frameCount,
+                           [&path](ByteFile& movie, std::int32_t chunkSize) { convertFrame(*path, movie, chunkSize); });
 }

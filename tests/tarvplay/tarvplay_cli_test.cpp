@@ -227,8 +227,7 @@ TEST(TarvplayBadFiles, OneLineAndStatus1)
         {"short.trv", {'T', 'R', 'V', 'X', 0, 2}, "the file ends inside its header (6 of 14 bytes)"},
         {"riff.trv", noMagic, "not a Tarvex file: it does not begin with \"TRVX\""},
         {"wide.trv", tarvexFile({320, 447, 1, 2, 640}, recordsOf(800)), "width 640: a Tarvex picture is 320 pixels wide"},
-        {"tall.trv", tarvexFile({320, 447, 1, 217, 320}, {}), "height 217: a Tarvex picture has 0 to 216 lines"},
-        {"negative.trv", tarvexFile({320, 447, 1, -5, 320}, {}), "height -5: a Tarvex picture has 0 to 216 lines"},
+        {"tall.trv", tarvexFile({320, 447, 1, 217, 320}, {}), "height 217: a Tarvex picture has at most 216 lines"},
     };
     std::string folder = makeScratchFolder();
     for (const BadFile& c : table) {
@@ -284,6 +283,7 @@ TEST(TarvplayBadFiles, NothingToExport)
     const Case table[] = {
         {{320, 447, 1, 2, 320}, 0, "--frames", "no whole frame record"},
         {{320, 447, 1, 0, 320}, 320, "--frames", "height 0: the records hold no pictures"},
+        {{320, 447, 1, -5, 320}, 320, "--frames", "height -5: the records hold no pictures"},
         {{320, 0, 1, 2, 320}, 800, "--wav", "period 0 gives no sample rate for a WAV file"},
     };
     std::string folder = makeScratchFolder();
@@ -294,6 +294,58 @@ TEST(TarvplayBadFiles, NothingToExport)
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_EQ(run.output, path + ": " + c.message + "\n");
     }
+}
+
+// A folder that cannot be made is named with mkdir's own reason: a dangling
+// link stands where the folder should be, so a later look at the path would
+// only say that nothing is there.
+TEST(TarvplayBadFiles, FramesFolderThatCannotBeMade)
+{
+    std::string folder = makeScratchFolder(), path = folder + "/file.trv";
+    ASSERT_TRUE(writeFileBytes(path, tarvexFile({320, 447, 1, 2, 320}, recordsOf(800))));
+    ASSERT_EQ(symlink("nowhere", (folder + "/link").c_str()), 0);
+    ASSERT_TRUE(writeFileBytes(folder + "/plain", {}));
+    const std::pair<std::string, std::string> table[] = {
+        {folder + "/link", "File exists"},
+        {folder + "/plain", "File exists"},
+        {folder + "/missing/frames", "No such file or directory"},
+        {folder + "/plain/frames", "Not a directory"},
+    };
+    for (const auto& [target, reason] : table) {
+        ProgramResult run = tarvplay({"--frames", target, path});
+        EXPECT_EQ(run.status, 1) << target;
+        EXPECT_EQ(run.output, target + ": cannot make the folder: " + reason + "\n");
+    }
+    removeScratchFolder(folder);
+}
+
+// Both programs read a height of 0 or less as no picture rows: the file
+// tarvconv writes from such a movie is one tarvplay reads.
+TEST(TarvplayInfo, FileOfAMovieWithHeightMinusOne)
+{
+    std::string folder = makeScratchFolder();
+    MovieHeader header;
+    header.frames = 2;
+    header.height = -1;
+    RiffBuilder riff;
+    beginMovie(riff, header);
+    addChunk(riff, "00dc", Bytes(2, 0));  // bytes of no row, passed over
+    addChunk(riff, "00dc", Bytes(2, 0));
+    ASSERT_TRUE(writeFileBytes(folder + "/movie.avi", finishRiff(riff)));
+    ASSERT_TRUE(writeFileBytes(folder + "/sound.wav", wavFile(8000, 1, Bytes(1000, 0x90))));
+    std::string tarvex = folder + "/movie.trv";
+    ProgramResult convert =
+        runProgram(TARVCONV_PATH, {folder + "/movie.avi"}, "y\n" + folder + "/sound.wav\n" + tarvex + "\ny\n");
+    ASSERT_EQ(convert.status, 0) << convert.output;
+
+    ProgramResult info = tarvplay({"--info", tarvex});
+    EXPECT_EQ(info.status, 0) << info.output;
+    for (const char* line : {"height: -1\n", "frames: 2\n", "record size: 320 bytes (0 picture, 320 sound)\n"})
+        EXPECT_NE(info.output.find(line), std::string::npos) << info.output;
+    ProgramResult wav = tarvplay({"--wav", folder + "/out.wav", tarvex});
+    EXPECT_EQ(wav.status, 0) << wav.output;
+    EXPECT_EQ(readFileBytes(folder + "/out.wav").size(), 44u + 2 * 320);
+    removeScratchFolder(folder);
 }
 
 TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)

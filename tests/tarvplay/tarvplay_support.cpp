@@ -115,14 +115,7 @@ DecodedFile decodeTarvexBytes(const Bytes& file)
 
 Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
 {
-    AudioInfo audio{};
-    audio.samplesPerFrame = header.samplesPerFrame;
-    audio.period = header.period;
-    audio.channels = header.channels;
-    VideoInfo video{};
-    video.height = header.height;
-    video.width = header.width;
-    FileHeader bytes = encodeFileHeader(audio, video);
+    FileHeader bytes = encodeTarvexHeader(header);
     Bytes file(bytes.size() + records.size());
     std::copy(bytes.begin(), bytes.end(), file.begin());
     std::copy(records.begin(), records.end(), file.begin() + fileHeaderBytes);
