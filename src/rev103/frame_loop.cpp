@@ -3,9 +3,10 @@
 //   walkMovieChunks   avi/chunk_walk.h          reads a chunk's id and size; "00dc" or "00db" is a frame
 //   convertFrame      here                      one frame chunk: its rows, then its record
 //   readFrameRows     avi/chunk_walk.h          rows in the movie's order (bottom row first unless top-down),
-//                                               640 bytes of RGB555 each, four at a time; missing rows black
-//   reduceRow         encoder/colour_reduction  RGB555 to 4-bit components, with the checkerboard when dithering
-//   encodeHamRows     encoder/ham_encoder.h     components to HAM6 codes; the shown colours go to the preview
+//                                               640 bytes of RGB555 each, sixteen at a time; missing rows black
+//   reduceRowLanes    encoder/colour_reduction  RGB555 to 4-bit components, with the checkerboard when dithering
+//   encodeHamGroup    encoder/ham_row_group     the sixteen rows to HAM6 codes side by side; the shown colours
+//                                               go to the preview
 //   packPlaneRow      encoder/bitplane_packer   codes to six 40-byte bitplanes, at the row's place in the image
 //   writeFrameRecord  here                      the image's rows top row first, then the frame's sound
 //                                               (readFrameAudio, audio/wav_reader), then finishRecord
