@@ -1,5 +1,6 @@
 #include "rev101/alternating_rounding.h"
 
+#include "encoder/ham_encoder.h"
 #include "expected_output.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,18 @@ void fillRow(std::uint8_t* row, const Picture& first)
     putRowBytes(words.data(), row);
 }
 
+ComponentRow componentRow(const LaneRow& lanes)
+{
+    ComponentRow row;
+    for (int x = 0; x < rowPixels; ++x) {
+        Rgb4 c = fromLanes(lanes.lanes[x]);
+        row.red[x] = c.red;
+        row.green[x] = c.green;
+        row.blue[x] = c.blue;
+    }
+    return row;
+}
+
 TEST(ReduceRowAlternating, WorkedBlueValues)
 {
     struct Step {
@@ -35,10 +48,10 @@ TEST(ReduceRowAlternating, WorkedBlueValues)
         std::uint8_t row[rowInputBytes];
         fillRow(row, pixels);
         RoundingToggles toggles{};
-        ComponentRow out;
+        LaneRow out;
         reduceRowAlternating(row, toggles, out);
         std::size_t i = pixels.size() - 1;
-        EXPECT_EQ(out.blue[i], table[i].fourBitBlue) << "step " << i;
+        EXPECT_EQ(out.lanes[i], table[i].fourBitBlue) << "step " << i;
         EXPECT_EQ(toggles.blue, table[i].toggleAfter) << "step " << i;
         EXPECT_EQ(toggles.green, 0);
         EXPECT_EQ(toggles.red, 0);
@@ -51,11 +64,12 @@ TEST(ReduceRowAlternating, TogglesRunOnAcrossRowsAndComponentsApart)
     std::uint8_t row[rowInputBytes];
     fillRow(row, {rgb555(3, 0, 0), rgb555(3, 3, 2), rgb555(31, 0, 0)});
     RoundingToggles toggles{};
-    ComponentRow first, second;
-    reduceRowAlternating(row, toggles, first);
+    LaneRow firstLanes, secondLanes;
+    reduceRowAlternating(row, toggles, firstLanes);
     EXPECT_EQ(toggles.red, 1);
     EXPECT_EQ(toggles.green, 1);
-    reduceRowAlternating(row, toggles, second);
+    reduceRowAlternating(row, toggles, secondLanes);
+    ComponentRow first = componentRow(firstLanes), second = componentRow(secondLanes);
 
     EXPECT_EQ(first.red[0], 2);   // 1st: raised
     EXPECT_EQ(first.red[1], 1);   // 2nd: truncated
@@ -107,10 +121,12 @@ TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
         }
         std::uint8_t row[rowInputBytes];
         putRowBytes(words.data(), row);
-        ComponentRow out, expected;
+        LaneRow out;
+        ComponentRow expected;
         reduceRowAlternating(row, toggles, out);
         reduceRowPixelByPixel(row, expectedToggles, expected);
-        ASSERT_EQ(std::memcmp(&out, &expected, sizeof out), 0) << "round " << round;
+        ComponentRow got = componentRow(out);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "round " << round;
         ASSERT_EQ(toggles.red, expectedToggles.red);
         ASSERT_EQ(toggles.green, expectedToggles.green);
         ASSERT_EQ(toggles.blue, expectedToggles.blue);
