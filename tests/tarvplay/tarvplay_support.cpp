@@ -69,7 +69,7 @@ DecodedFile decodeTarvexBytes(const Bytes& file)
     auto picture = std::make_unique<DecodedPicture>();
     auto sound = std::make_unique<DecodedSound>();
     for (std::int64_t f = 0; f < decoded.layout.wholeRecords; ++f) {
-        const std::uint8_t* record = file.data() + fileHeaderBytes + f * decoded.layout.recordBytes;
+        const std::uint8_t* record = file.data() + recordOffset(decoded.layout, f);
         decodePicture(record, decoded.header, *picture);
         Components colours;
         for (int y = 0; y < decoded.header.height; ++y)
