@@ -42,6 +42,14 @@ Bytes simpleMovie(const MovieHeader& header, const std::vector<Picture>& frames)
     return finishRiff(riff);
 }
 
+Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
+{
+    FileHeader bytes = encodeTarvexHeader(header);
+    Bytes file(bytes.begin(), bytes.end());
+    file.insert(file.end(), records.begin(), records.end());
+    return file;
+}
+
 Bytes expectedFileHeader(int samplesPerFrame, int period, int channels, int height)
 {
     auto field = [](int value) { return static_cast<std::int16_t>(value); };

@@ -82,15 +82,6 @@ DecodedFile decodeTarvexBytes(const Bytes& file)
     return decoded;
 }
 
-Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
-{
-    FileHeader bytes = encodeTarvexHeader(header);
-    Bytes file(bytes.size() + records.size());
-    std::copy(bytes.begin(), bytes.end(), file.begin());
-    std::copy(records.begin(), records.end(), file.begin() + fileHeaderBytes);
-    return file;
-}
-
 std::string describeColour(Rgb4 colour)
 {
     // Appended to a string that exists: "(" + std::string gives gcc 12 at -O3
