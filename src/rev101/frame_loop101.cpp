@@ -1,11 +1,19 @@
+// One frame's way in revision 1.01, as in revision 1.03's frame_loop.cpp
+// but for these steps: the movie is read through MovieBuffer, the rows are
+// rounded by reduceRowAlternating (rev101/alternating_rounding), and every
+// packed row and the sound go straight into the frame screen's memory
+// (putPlaneRow, putSamples), from which writeFrameRecord writes the record.
+
 #include "rev101/frame_loop101.h"
 
 #include "encoder/bitplane_packer.h"
-#include "encoder/ham_encoder.h"
+#include "encoder/ham_row_group.h"
 #include "rev101/alternating_rounding.h"
 #include "rev101/movie_buffer.h"
 
 #include <memory>
+
+static_assert(MovieBytes<MovieBuffer>);
 
 namespace {
 
@@ -18,7 +26,7 @@ struct ScreenPath {
     std::int32_t audioOffset;  // the left block's place in the record
     std::int32_t recordLength;
     RowGroup rows;
-    ComponentRow components[rowGroupRows];
+    LaneRow lanes[rowGroupRows];
     CodeRow codes[rowGroupRows];
     PlaneRow packed;
     std::int8_t left[maxScreenSamples];
@@ -41,8 +49,8 @@ void convertFrameOnScreen(ScreenPath& path, MovieBuffer& movie, std::int32_t chu
 {
     const VideoInfo& video = path.job->video;
     readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
-        for (int i = 0; i < rows.count; ++i) reduceRowAlternating(rows.bytes[i], path.toggles, path.components[i]);
-        encodeHamRows<rowGroupRows>(path.components, path.codes, IgnoreShownColours{});
+        for (int i = 0; i < rows.count; ++i) reduceRowAlternating(rows.bytes[i], path.toggles, path.lanes[i]);
+        encodeHamGroup(path.lanes, path.codes, nullptr);
         for (int i = 0; i < rows.count; ++i) {
             packPlaneRow(path.codes[i], path.packed);
             putPlaneRow(*path.screen, rows.y[i], path.packed);

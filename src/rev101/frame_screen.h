@@ -10,6 +10,7 @@
 // colours of ScreenPalette; elsewhere it is memory that is never shown.
 
 #include "encoder/picture.h"
+#include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "platform/window.h"
 
@@ -21,6 +22,9 @@ inline constexpr std::int32_t screenBytes = screenWidth * screenLines;
 
 // The audio blocks of one frame hold at most this many samples each.
 inline constexpr int maxScreenSamples = 4096;
+
+// The largest record revision 1.01 makes fits the screen's memory.
+static_assert(recordBytes({maxScreenSamples, 0, 2, maxPictureRows, tarvexWidth}) <= screenBytes);
 
 // Three 6-bit components, 0 to 63, as the VGA's DAC takes them.
 struct ScreenColour {
@@ -66,8 +70,6 @@ void closeFrameScreen(FrameScreen& screen);
 // else reads them.
 void putScreenBytes(FrameScreen& screen, std::int32_t offset, const std::uint8_t* bytes, int n);
 
-inline std::uint8_t getScreenByte(const FrameScreen& screen, std::int32_t offset) { return screen.pixels[offset]; }
-
 // Stores a packed row at 240 * y and a block of samples at an offset.
 void putPlaneRow(FrameScreen& screen, std::int16_t y, const PlaneRow& row);
 void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* samples, int n);
@@ -75,6 +77,6 @@ void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* sam
 // Writes the screen's bytes 0 to length - 1 to the output.
 void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_t length);
 
-// Shows what the screen holds (at most about 60 times a second) and gives
+// Shows what the screen holds (at most 25 times a second) and gives
 // the next key typed into its window, or noKey.
 int pollScreenKey(FrameScreen& screen);

@@ -42,7 +42,7 @@ namespace {
 
 long allocationsOfConversion(int frames)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
     MovieHeader header;
     header.height = 216;
@@ -74,7 +74,7 @@ TEST(Allocations, IndependentOfTheMovieLength)
 
 long allocationsOfTarvmakeFrames(int frames)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     Options options;
     options.revision = Revision::rev101;  // its toggles handed on from thread to thread
     MovieFormat format{25, 216, audioInfoFor(22050, 2, 25)};

@@ -130,8 +130,19 @@ std::vector<FrameImage> codeOnThreads(const Options& options, int threads, const
     return coded;
 }
 
-// The converters' frame path, a row at a time, top row first, the rounding's
-// toggles running on through every frame.
+ComponentRow componentsOf(const LaneRow& row)
+{
+    ComponentRow out;
+    for (int x = 0; x < rowPixels; ++x) {
+        out.red[x] = static_cast<std::uint8_t>(row.lanes[x] >> 10);
+        out.green[x] = static_cast<std::uint8_t>(row.lanes[x] >> 5 & 31);
+        out.blue[x] = static_cast<std::uint8_t>(row.lanes[x] & 31);
+    }
+    return out;
+}
+
+// The converters' frame path in its plain forms, a row at a time, top row
+// first, the rounding's toggles running on through every frame.
 std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vector<RgbFrame>& rgb, int height)
 {
     std::vector<FrameImage> coded(rgb.size());
@@ -141,8 +152,13 @@ std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vec
             std::uint8_t words[rowInputBytes];
             quantiseRow(rgb[f].data() + rgbRowBytes * y, words);
             ComponentRow components;
-            if (options.revision == Revision::rev101) reduceRowAlternating(words, toggles, components);
-            else reduceRow(words, static_cast<std::int16_t>(y), options.dither, components);
+            if (options.revision == Revision::rev101) {
+                LaneRow lanes;
+                reduceRowAlternating(words, toggles, lanes);
+                components = componentsOf(lanes);
+            } else {
+                reduceRow(words, static_cast<std::int16_t>(y), options.dither, components);
+            }
             CodeRow codes;
             encodeHamRow(components, codes);
             packPlaneRow(codes, static_cast<std::int16_t>(y), coded[f]);
@@ -178,10 +194,10 @@ TEST_P(CodingOnThreads, GivesTheBytesOfTheConvertersRowByRow)
 }
 
 const ThreadCase threadCases[] = {
-    {"rev103_dither", Revision::rev103, true, 7},
+    {"rev103_dither", Revision::rev103, true, 37},
     {"rev103_plain", Revision::rev103, false, 3},
     // The rounding's toggles run on from frame to frame: an odd height leaves them flipped.
-    {"rev101", Revision::rev101, false, 5},
+    {"rev101", Revision::rev101, false, 21},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CodingOnThreads, testing::ValuesIn(threadCases),
@@ -193,7 +209,7 @@ TEST(DroppedBitParity, IsTheRoundingsTogglesAfterTheFrame)
     std::uint8_t words[rowInputBytes * 3];
     for (std::uint8_t& byte : words) byte = static_cast<std::uint8_t>(random() & 0x7F);
     RoundingToggles toggles{};
-    ComponentRow row;
+    LaneRow row;
     for (int y = 0; y < 3; ++y) reduceRowAlternating(words + rowInputBytes * y, toggles, row);
     RoundingToggles parity = droppedBitParity(words, 3);
     EXPECT_EQ(parity.blue, toggles.blue);

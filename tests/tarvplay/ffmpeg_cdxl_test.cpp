@@ -63,12 +63,12 @@ TEST(FfmpegCdxl, DecodesEveryPixelAsOurDecoder)
     Bytes cdxl;
     std::uint32_t previousSize = 0;
     for (std::int64_t f = 0; f < decoded.layout.wholeRecords; ++f) {
-        const std::uint8_t* rows = file.data() + fileHeaderBytes + f * decoded.layout.recordBytes;
+        const std::uint8_t* rows = file.data() + recordOffset(decoded.layout, f);
         Bytes frame = cdxlFrame(rows, movie.height, static_cast<int>(f + 1), previousSize);
         previousSize = static_cast<std::uint32_t>(frame.size());
         cdxl.insert(cdxl.end(), frame.begin(), frame.end());
     }
-    std::string input = converted.folder + "/frames.cdxl", output = converted.folder + "/frames.rgb";
+    std::string input = converted.space.path("frames.cdxl"), output = converted.space.path("frames.rgb");
     ASSERT_TRUE(writeFileBytes(input, cdxl));
     ProgramResult run = runProgram(
         ffmpeg, {"-v", "error", "-f", "cdxl", "-i", input, "-f", "rawvideo", "-pix_fmt", "rgb24", "-y", output}, "");

@@ -2,7 +2,7 @@
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
-#include "encoder/ham_encoder.h"
+#include "encoder/ham_row_group.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,15 +42,15 @@ namespace {
 template <class Reduce>
 void codeRowsInGroups(const SourceFrame& frame, FrameImage& image, Reduce&& reduce)
 {
-    ComponentRow components[hamRowsTogether]{};
+    LaneRow lanes[hamRowsTogether]{};
     CodeRow codes[hamRowsTogether];
     for (int first = 0; first < frame.height; first += hamRowsTogether) {
         int count = std::min(hamRowsTogether, frame.height - first);
         for (int i = 0; i < count; ++i) {
             auto y = static_cast<std::int16_t>(first + i);
-            reduce(frame.words + static_cast<std::size_t>(rowInputBytes) * y, y, components[i]);
+            reduce(frame.words + static_cast<std::size_t>(rowInputBytes) * y, y, lanes[i]);
         }
-        encodeHamRows<hamRowsTogether>(components, codes, IgnoreShownColours{});
+        encodeHamGroup(lanes, codes, nullptr);
         for (int i = 0; i < count; ++i) packPlaneRow(codes[i], static_cast<std::int16_t>(first + i), image);
     }
 }
@@ -60,8 +60,8 @@ public:
     explicit GreedyCoder(bool dither) : dither_(dither) {}
     void codeFrame(const SourceFrame& frame, FrameImage& image) override
     {
-        codeRowsInGroups(frame, image, [this](const std::uint8_t* row, std::int16_t y, ComponentRow& out) {
-            reduceRow(row, y, dither_, out);
+        codeRowsInGroups(frame, image, [this](const std::uint8_t* row, std::int16_t y, LaneRow& out) {
+            reduceRowLanes(row, y, dither_, out);
         });
     }
 
@@ -76,7 +76,7 @@ public:
     void codeFrame(const SourceFrame& frame, FrameImage& image) override
     {
         RoundingToggles toggles = chain_.startFrame(frame.index, droppedBitParity(frame.words, frame.height));
-        codeRowsInGroups(frame, image, [&toggles](const std::uint8_t* row, std::int16_t, ComponentRow& out) {
+        codeRowsInGroups(frame, image, [&toggles](const std::uint8_t* row, std::int16_t, LaneRow& out) {
             reduceRowAlternating(row, toggles, out);
         });
     }
