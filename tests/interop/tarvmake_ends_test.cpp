@@ -104,7 +104,7 @@ const DurationCase durationCases[] = {
     {"mp4", {"-c:v", "mpeg4", "-c:a", "aac", "-f", "mp4"}, {"--start", "1", "--duration", "1"}, 25},
     {"ts", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}, {"--start", "1", "--duration", "1"}, 25},
     {"avi", {"-c:v", "mpeg4", "-c:a", "pcm_u8", "-f", "avi"}, {"--start", "1", "--duration", "1"}, 25},
-    {"webm", {"-c:v", "libvpx", "-c:a", "libvorbis", "-f", "webm"}, {"--start", "1", "--duration", "1"}, 25},
+    {"webm", {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libvorbis", "-f", "webm"}, {"--start", "1", "--duration", "1"}, 25},
     {"ts_fps_10_part_frame", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}, {"--duration", "0.55", "--fps", "10"}, 6},
     {"mkv_past_the_end", mkvEncoding, {"--start", "2", "--duration", "5"}, 25},
 };
