@@ -6,6 +6,8 @@
 #include "run_end.h"
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -28,6 +30,14 @@ AudioInfo audioInfoFor(int rate, int channels, int fps)
     audio.samplesPerFrame = samplesPerFrameFor(audio.sampleRate, static_cast<std::int16_t>(fps));
     audio.period = periodFor(audio.sampleRate);
     return audio;
+}
+
+bool holdsTarvexOrNothing(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char magic[sizeof tarvexMagic] = {};
+    file.read(magic, sizeof magic);
+    return file.gcount() == 0 || (file.gcount() == sizeof magic && std::memcmp(magic, tarvexMagic, sizeof magic) == 0);
 }
 
 std::int64_t recordBytes(const MovieFormat& format) { return recordBytes(headerFor(format)); }

@@ -22,6 +22,9 @@ AudioInfo audioInfoFor(int rate, int channels, int fps);
 // The bytes of one frame record: the picture's plane rows, the sound blocks.
 std::int64_t recordBytes(const MovieFormat& format);
 
+// True for a file that begins as a Tarvex file, or holds nothing.
+bool holdsTarvexOrNothing(const std::string& path);
+
 class TarvexSink {
 public:
     TarvexSink(const std::string& path, const MovieFormat& format);
