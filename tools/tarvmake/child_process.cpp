@@ -77,11 +77,17 @@ void resetSignals(posix_spawnattr_t& attributes)
 
 }  // namespace
 
+// Room in the output pipe for several frames, so that ffmpeg goes on
+// decoding while the reader is busy elsewhere (a frame of 216 lines is
+// larger than a pipe holds by default). Without the room it only runs slower.
+constexpr int outputPipeBytes = 1 << 20;
+
 int ChildProcess::start(const std::vector<std::string>& arguments)
 {
     kill();
     FileDescriptor outputWrite, logWrite;
     if (!makePipe(output_, outputWrite) || !makePipe(log_, logWrite)) return errno;
+    fcntl(output_.get(), F_SETPIPE_SZ, outputPipeBytes);
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
