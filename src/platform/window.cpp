@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 // libdbus, which SDL starts for input methods, keeps one read buffer past
@@ -62,7 +63,11 @@ static int scaleFor(int width, int height)
 
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels)
 {
-    window = PixelWindow{nullptr, nullptr, nullptr, pixels, width, height, 0};
+    closePixelWindow(window);
+    window.pixels = pixels;
+    window.width = width;
+    window.height = height;
+    window.nextShow = 0;
     // Ctrl-C in the terminal must still end the program, not become a
     // close request that the window passes over.
     if (!displayAvailable() || !loadSdl()) return false;
@@ -163,3 +168,26 @@ void closePixelWindow(PixelWindow& window)
     }
     window.window = window.renderer = window.texture = nullptr;
 }
+
+PixelWindow::PixelWindow(PixelWindow&& other) noexcept
+    : window(std::exchange(other.window, nullptr)), renderer(std::exchange(other.renderer, nullptr)),
+      texture(std::exchange(other.texture, nullptr)), pixels(other.pixels), width(other.width), height(other.height),
+      nextShow(other.nextShow)
+{
+}
+
+PixelWindow& PixelWindow::operator=(PixelWindow&& other) noexcept
+{
+    if (this == &other) return *this;
+    closePixelWindow(*this);
+    window = std::exchange(other.window, nullptr);
+    renderer = std::exchange(other.renderer, nullptr);
+    texture = std::exchange(other.texture, nullptr);
+    pixels = other.pixels;
+    width = other.width;
+    height = other.height;
+    nextShow = other.nextShow;
+    return *this;
+}
+
+PixelWindow::~PixelWindow() { closePixelWindow(*this); }

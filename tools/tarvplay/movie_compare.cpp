@@ -145,7 +145,6 @@ void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console&
     auto limit = static_cast<std::int32_t>(
         video.frameCount > 0 && video.frameCount < records ? video.frameCount : std::min<std::int64_t>(records, INT32_MAX));
     walkMovieChunks(movie, *comparison, KeyPoll{nullptr, nullptr}, limit);
-    closeFile(movie);
     if (comparison->framesCompared == 0) failOnFile(errors, moviePath, "the movie has no frame to compare");
     printLine(out, "overall: " + psnrText(psnrOf(comparison->squaredErrorSum,
                                                  comparison->framesCompared * valuesPerFrame(*comparison))) +
