@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/display_probe.h"
 #include "platform/key_poll.h"
 
 #include <SDL.h>
@@ -70,7 +71,7 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     window.nextShow = 0;
     // Ctrl-C in the terminal must still end the program, not become a
     // close request that the window passes over.
-    if (!displayAvailable() || !loadSdl()) return false;
+    if (!displayAvailable() || !displayAnswers() || !loadSdl()) return false;
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
