@@ -20,8 +20,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 // the memory they need.
 #define TARV_SDL_FUNCTIONS(F)                                                                                  \
     F(SDL_CreateRenderer) F(SDL_CreateTexture) F(SDL_CreateWindow) F(SDL_DestroyRenderer) F(SDL_DestroyTexture) \
-    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_GetTicks64) F(SDL_InitSubSystem) F(SDL_PollEvent)   \
-    F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
+    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_GetTicks64) F(SDL_InitSubSystem) F(SDL_PeepEvents)   \
+    F(SDL_PumpEvents) F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
     F(SDL_RenderSetLogicalSize) F(SDL_SetHint) F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_StopTextInput) \
     F(SDL_UpdateTexture)
 
@@ -69,6 +69,7 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     window.width = width;
     window.height = height;
     window.nextShow = 0;
+    window.nextFetch = 0;
     // Ctrl-C in the terminal must still end the program, not become a
     // close request that the window passes over.
     if (!displayAvailable() || !displayAnswers() || !loadSdl()) return false;
@@ -104,7 +105,7 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
 bool showPixelWindow(PixelWindow& window, bool force)
 {
     if (!windowIsOpen(window)) return false;
-    constexpr std::uint64_t shortestInterval = 16, costShare = 8;
+    constexpr std::uint64_t shortestInterval = 40, costShare = 16;
     std::uint64_t start = sdl.SDL_GetTicks64();
     if (!force && start < window.nextShow) return false;
     auto* renderer = static_cast<SDL_Renderer*>(window.renderer);
@@ -141,8 +142,17 @@ static int keyOf(const SDL_KeyboardEvent& key)
 int pollWindowKey(PixelWindow& window)
 {
     if (!windowIsOpen(window)) return noKey;
+    // Fetching the server's events is a trip through its socket; a key is
+    // seen soon enough when they are fetched every few milliseconds, and
+    // what was fetched waits in SDL's queue, which is read at every poll.
+    constexpr std::uint64_t fetchInterval = 10;
+    std::uint64_t now = sdl.SDL_GetTicks64();
+    if (now >= window.nextFetch) {
+        sdl.SDL_PumpEvents();
+        window.nextFetch = now + fetchInterval;
+    }
     SDL_Event event;
-    while (sdl.SDL_PollEvent(&event)) {
+    while (sdl.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
         case SDL_TEXTINPUT:
             // Typed characters arrive as text, so "q" and "Q" stay apart.
@@ -173,7 +183,7 @@ void closePixelWindow(PixelWindow& window)
 PixelWindow::PixelWindow(PixelWindow&& other) noexcept
     : window(std::exchange(other.window, nullptr)), renderer(std::exchange(other.renderer, nullptr)),
       texture(std::exchange(other.texture, nullptr)), pixels(other.pixels), width(other.width), height(other.height),
-      nextShow(other.nextShow)
+      nextShow(other.nextShow), nextFetch(other.nextFetch)
 {
 }
 
@@ -188,6 +198,7 @@ PixelWindow& PixelWindow::operator=(PixelWindow&& other) noexcept
     width = other.width;
     height = other.height;
     nextShow = other.nextShow;
+    nextFetch = other.nextFetch;
     return *this;
 }
 

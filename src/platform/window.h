@@ -13,7 +13,8 @@ struct PixelWindow {
     const std::uint32_t* pixels = nullptr;  // the caller's buffer, width x height
     int width = 0;
     int height = 0;
-    std::uint64_t nextShow = 0;  // milliseconds: no unforced showing before this
+    std::uint64_t nextShow = 0;   // milliseconds: no unforced showing before this
+    std::uint64_t nextFetch = 0;  // milliseconds: the server's events are not fetched before this
 
     PixelWindow() = default;
     PixelWindow(PixelWindow&& other) noexcept;
@@ -35,9 +36,10 @@ bool displayAvailable();
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels);
 inline bool windowIsOpen(const PixelWindow& window) { return window.texture != nullptr; }
 
-// Shows the pixels unless forced at most about 60 times a second, and less
-// often where showing is slow, so that it takes no more than an eighth of
-// the time; true when they were shown.
+// Shows the pixels unless forced at most 25 times a second, a movie's own
+// rate, and less often where showing is slow, so that it takes no more than
+// a sixteenth of the time: a showing waits for the server to take the
+// picture. True when they were shown.
 bool showPixelWindow(PixelWindow& window, bool force);
 
 // True when an unforced showing would show the pixels now.
@@ -46,7 +48,9 @@ bool windowShowDue(const PixelWindow& window);
 void setPixelWindowTitle(PixelWindow& window, const char* title);
 
 // The next key typed into the window: a character, one of the key values
-// above, or noKey (-1) when none is waiting.
+// above, or noKey (-1) when none is waiting. The server's events are
+// fetched at most every 10 milliseconds, so a poll made for every frame
+// mostly costs a look at a clock and a queue.
 int pollWindowKey(PixelWindow& window);
 
 void closePixelWindow(PixelWindow& window);
