@@ -76,9 +76,9 @@ static bool readLine(std::FILE* in, std::string& line)
 {
     constexpr std::size_t keptBytes = maxItemLength + 1;
     line.clear();
-    int c = std::getc(in);
+    int c = getc_unlocked(in);
     if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = std::getc(in))
+    for (; c != EOF && c != '\n'; c = getc_unlocked(in))
         if (line.size() < keptBytes) line.push_back(static_cast<char>(c));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;

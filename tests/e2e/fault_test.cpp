@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -157,7 +158,8 @@ FaultRun runFault(const FaultCase& c, const std::string& program, const std::vec
     std::string printed;
     char block[4096];
     std::size_t wanted = c.fault == Fault::consoleCloses ? static_cast<std::size_t>(c.count) : SIZE_MAX;
-    while (printed.size() < wanted) {
+    pollfd console0{console[0], POLLIN, 0};
+    while (printed.size() < wanted && poll(&console0, 1, 30000) == 1) {  // a program that hangs is killed below
         ssize_t got = read(console[0], block, std::min(sizeof block, wanted - printed.size()));
         if (got <= 0) break;
         printed.append(block, static_cast<std::size_t>(got));
@@ -215,5 +217,181 @@ TEST_P(Faults, EndWithTheirStatusAndLineAndWholeRecords)
 
 INSTANTIATE_TEST_SUITE_P(BothConverters, Faults, testing::ValuesIn(faultCases),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+void writeAll(int fd, const Bytes& bytes, std::size_t from, std::size_t to)
+{
+    while (from < to) {
+        ssize_t n = write(fd, bytes.data() + from, to - from);
+        if (n <= 0) return;
+        from += static_cast<std::size_t>(n);
+    }
+}
+
+int unread(int pipe)
+{
+    int bytes = -1;
+    ioctl(pipe, FIONREAD, &bytes);
+    return bytes;
+}
+
+// The movie's writer stops in the middle of the second frame and never goes
+// on. A stop signal ends the run within the grace the read gives the frame,
+// with the first record whole; a HUP that the caller ignored (nohup) stays
+// ignored.
+TEST(StalledInput, AStopSignalEndsAReadThatWaitsForEver)
+{
+    for (const auto& [program, lastAnswers] : converters) {
+        Files files;
+        Bytes avi = readFileBytes(files.movie);
+        std::remove(files.movie.c_str());
+        ASSERT_EQ(mkfifo(files.movie.c_str(), 0600), 0);
+        std::string answers = files.space.path("answers"), typed = answersFor(files, files.out, program);
+        writeFileBytes(answers, Bytes(typed.begin(), typed.end()));
+        int feed = open(files.movie.c_str(), O_RDWR | O_CLOEXEC);  // a writer before the reader comes
+        ChildFiles childFiles;
+        childFiles.input = answers;
+        std::signal(SIGHUP, SIG_IGN);
+        ChildProcess converter = startProgram(program, {files.movie}, childFiles);
+        std::signal(SIGHUP, SIG_DFL);
+
+        std::size_t secondFrame = avi.size() - (frames - 1) * (8 + height * 640);
+        writeAll(feed, avi, 0, secondFrame + 8 + height * 320);
+        ASSERT_TRUE(waitUntil([&] { return unread(feed) == 0 && converter.sleeping(); })) << program;
+        converter.signal(SIGHUP);
+        converter.signal(SIGTERM);
+        EXPECT_EQ(converter.waitForExit(10), 128 + SIGTERM) << program;
+        close(feed);
+        EXPECT_EQ(readFileBytes(files.out).size(), 14 + record) << program;
+    }
+}
+
+// A program started with standard descriptors closed: no file it opens
+// takes their numbers, so the movie is never read as the answers and no
+// message goes into the output.
+TEST(ClosedStandardDescriptors, NoFileTakesTheirPlace)
+{
+    struct Case {
+        std::vector<int> closed;
+        int status103, status101;
+        const char *line103, *line101;
+    };
+    const Case cases[] = {
+        {{0}, 1, 1, "no more answers: the audio file question cannot be answered\n", "Bad file name or number\n"},
+        {{1, 2}, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [program, lastAnswers] : converters) {
+            Files files;
+            Bytes movie = readFileBytes(files.movie);
+            std::string typed = answersFor(files, files.out, program), answers = files.space.path("answers");
+            writeFileBytes(answers, Bytes(typed.begin(), typed.end()));
+            int console[2];
+            ASSERT_EQ(pipe2(console, O_CLOEXEC), 0);
+            int input = open(answers.c_str(), O_RDONLY | O_CLOEXEC);
+            pid_t pid = fork();
+            if (pid == 0) {
+                dup2(input, 0);
+                dup2(console[1], 1);
+                dup2(console[1], 2);
+                for (int fd : c.closed) close(fd);
+                execl(program, program, files.movie.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            ChildProcess converter(pid);
+            close(input);
+            close(console[1]);
+            std::string printed;
+            char block[4096];
+            for (ssize_t got; (got = read(console[0], block, sizeof block)) > 0;) printed.append(block, static_cast<std::size_t>(got));
+            close(console[0]);
+            bool rev103 = isRevision103(program);
+            EXPECT_EQ(converter.waitForExit(), rev103 ? c.status103 : c.status101) << program << "\n" << printed;
+            EXPECT_TRUE(endsWith(printed, rev103 ? c.line103 : c.line101)) << program << "\n" << printed;
+            EXPECT_EQ(readFileBytes(files.movie), movie);
+            Bytes written = readFileBytes(files.out);
+            if (c.status103 == 0)
+                EXPECT_EQ(written.size(), 14 + frames * record) << program;
+            else
+                EXPECT_FALSE(fileExists(files.out)) << program;
+        }
+    }
+}
+
+// An answer line of 128 MiB costs no memory: only its first bytes are kept.
+TEST(EndlessAnswerLine, MemoryStaysFlat)
+{
+    constexpr std::size_t lineBytes = 128 << 20;
+    constexpr long peakLimitKiB = 64 << 10;
+    for (const auto& [program, lastAnswers] : converters) {
+        Files files;
+        int answers[2];
+        ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(answers[0], 0);
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execl(program, program, files.movie.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(answers[0]);
+        Bytes line(1 << 20, 'x');
+        for (std::size_t sent = 0; sent < lineBytes; sent += line.size()) writeAll(answers[1], line, 0, line.size());
+        std::string rest = "\n" + answersFor(files, files.out, program).substr(2);  // the confirmation's line ends
+        writeAll(answers[1], Bytes(rest.begin(), rest.end()), 0, rest.size());
+        close(answers[1]);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program << ": status " << status;
+        EXPECT_LT(usage.ru_maxrss, peakLimitKiB) << program << ": peak of " << usage.ru_maxrss << " KiB";
+        EXPECT_EQ(readFileBytes(files.out).size(), 14 + frames * record) << program;
+    }
+}
+
+// A FIFO that nothing reads, answered as the output or given to tarvplay
+// for its WAV: the open fails at once with the reason, and the FIFO stays.
+TEST(FifoOutput, WithoutAReaderFailsAtOnce)
+{
+    Files files;
+    ProgramResult converted = runProgram(TARVCONV_PATH, {files.movie}, answersFor(files, files.out, TARVCONV_PATH));
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    std::string fifo = files.space.path("sound-out.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ProgramResult played = runProgram(TARVPLAY_PATH, {"--wav", fifo, files.out}, "", 10);
+    EXPECT_EQ(played.status, 1);
+    EXPECT_EQ(played.output, "cannot write output file " + fifo + ": nothing reads from the FIFO\n");
+    struct stat info;
+    EXPECT_TRUE(lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
+// A stop signal in the dialog removes the output only when it is the
+// regular file the program emptied: a FIFO answered as the output stays.
+TEST(StopSignalInTheDialog, LeavesWhatTheProgramDidNotMake)
+{
+    Files files;
+    ASSERT_EQ(mkfifo(files.out.c_str(), 0600), 0);
+    int reader = open(files.out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int answers[2];
+    ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
+    ChildFiles childFiles;
+    childFiles.inputFd = answers[0];
+    ChildProcess converter = startProgram(TARVCONV_PATH, {files.movie}, childFiles);
+    close(answers[0]);
+    std::string typed = "y\n" + files.sound + "\n" + files.out + "\n";  // the dithering answer never comes
+    writeAll(answers[1], Bytes(typed.begin(), typed.end()), 0, typed.size());
+    ASSERT_TRUE(waitUntil([&] { return unread(answers[1]) == 0 && converter.sleeping(); }));
+    converter.signal(SIGINT);
+    EXPECT_EQ(converter.waitForExit(), 128 + SIGINT);
+    close(answers[1]);
+    close(reader);
+    struct stat info;
+    EXPECT_TRUE(lstat(files.out.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
 
 }  // namespace
