@@ -13,9 +13,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -392,6 +394,42 @@ TEST(StopSignalInTheDialog, LeavesWhatTheProgramDidNotMake)
     close(reader);
     struct stat info;
     EXPECT_TRUE(lstat(files.out.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+// An X display that takes the connection and never answers: the preview
+// gives up on it after its wait, and the conversion runs as without one.
+TEST(SilentDisplay, TheConversionRunsWithoutAWindow)
+{
+    int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int display = 50;
+    for (;; ++display) {
+        ASSERT_LT(display, 100) << "no free port for a display";
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(6000 + display));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    ASSERT_EQ(listen(server, 4), 0);
+    Files files;
+    std::string answers = files.space.path("answers"), typed = answersFor(files, files.out, TARVCONV_PATH);
+    writeFileBytes(answers, Bytes(typed.begin(), typed.end()));
+    ChildFiles childFiles;
+    childFiles.input = answers;
+    std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", ("127.0.0.1:" + std::to_string(display)).c_str(), 1);
+    ChildProcess converter = startProgram(TARVCONV_PATH, {files.movie}, childFiles);
+    if (saved.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(converter.waitForExit(20), 0);
+    close(server);
+    EXPECT_EQ(readFileBytes(files.out).size(), 14 + frames * record);
 }
 
 }  // namespace
