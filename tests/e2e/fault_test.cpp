@@ -113,10 +113,11 @@ const FaultCase faultCases[] = {
 };
 
 // strace fails the chosen reads of one file: a real read error, where no
-// test file could give one.
+// test file could give one. (The leak check of a sanitized build cannot run
+// under a tracer.)
 std::vector<std::string> failingReads(const std::string& path, long from, const std::string& program)
 {
-    return {"-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
+    return {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", path, "-e", "trace=read",
             "-e", "inject=read:error=EIO:when=" + std::to_string(from) + "+", program};
 }
 
