@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 // The header of the file made from this movie and sound.
 TarvexHeader tarvexHeaderFor(const AudioInfo& audio, const VideoInfo& video);
@@ -28,8 +29,8 @@ struct OutputFile {
     std::unique_ptr<std::FILE, StreamCloser> file;  // null while closed
     std::string path;
     FileIdentity made{};          // the regular file opened and emptied, if it is one
-    std::int64_t written = 0;     // bytes handed to the stream
-    std::int64_t committed = 0;   // the end of the last whole record (or of the header)
+    off_t written = 0;            // bytes handed to the stream
+    off_t committed = 0;          // the end of the last whole record (or of the header)
     int writeError = 0;           // the reason of the first write that failed
     bool errorStops = false;      // revision 1.01: failures come to the platform's error stop
 
