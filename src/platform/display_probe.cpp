@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -79,17 +80,26 @@ bool waitFor(int fd, short events, std::int64_t deadline)
 
 }  // namespace
 
-bool displayAnswers()
+DisplayAnswer::DisplayAnswer(DisplayAnswer&& other) noexcept
+    : answered(other.answered), connection(std::exchange(other.connection, -1))
+{
+}
+
+DisplayAnswer::~DisplayAnswer()
+{
+    if (connection >= 0) close(connection);
+}
+
+DisplayAnswer askDisplay()
 {
     const char* display = std::getenv("DISPLAY");
-    if (!display || std::getenv("WAYLAND_DISPLAY")) return true;
+    if (!display || std::getenv("WAYLAND_DISPLAY")) return DisplayAnswer{true, -1};
     int fd = connectToDisplay(display);
     // A display that cannot even be reached fails SDL's set-up at once.
-    if (fd < 0) return true;
+    if (fd < 0) return DisplayAnswer{true, -1};
     std::int64_t deadline = nowMs() + answerWaitMs;
     bool answered = waitFor(fd, POLLOUT, deadline) &&
                     send(fd, setupRequest, sizeof setupRequest, MSG_NOSIGNAL) == sizeof setupRequest &&
                     waitFor(fd, POLLIN, deadline);
-    close(fd);
-    return answered;
+    return DisplayAnswer{answered, fd};
 }

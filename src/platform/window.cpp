@@ -78,9 +78,11 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     window.height = height;
     window.nextShow = 0;
     window.nextFetch = 0;
+    if (!displayAvailable()) return false;
+    DisplayAnswer display = askDisplay();  // held until SDL's own connection is made
+    if (!display.answered || !loadSdl()) return false;
     // Ctrl-C in the terminal must still end the program, not become a
     // close request that the window passes over.
-    if (!displayAvailable() || !displayAnswers() || !loadSdl()) return false;
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
