@@ -153,7 +153,8 @@
 	.set	V_blockline, 520
 	.set	V_framelines, 524
 	.set	V_readlines, 528		| how long the last whole record took to read
-	.set	V_END, 532
+	.set	V_shownframe, 532
+	.set	V_END, 536
 
 	.set	D_FRAME, 0
 	.set	D_PIC, 4
@@ -642,6 +643,7 @@ block_started:
 	move.l	V_shownbuf(a5),V_stale(a5)
 	move.l	V_vbcount(a5),V_staletick(a5)
 	move.l	d1,V_shownbuf(a5)
+	move.l	d0,V_shownframe(a5)
 	move.l	D_COPPER(a1),COP1LC(a0)
 2:	cmp.l	V_hold(a5),d0
 	bne.s	.block_started_next
@@ -739,6 +741,8 @@ play:
 	tst.l	V_holdsaid(a5)
 	bne.s	.play_wait
 	st	V_holdsaid(a5)
+	bsr	show_held
+	bne.s	.play_failed
 	lea	msg_holding(pc),a0
 	move.l	V_playing(a5),d0
 	bsr	say_value
@@ -768,6 +772,58 @@ play:
 	moveq	#0,d0
 	rts
 .play_failed:
+	moveq	#1,d0
+	rts
+
+| Puts the held frame on the screen when its picture came too late to be
+| shown with its sound; ne when the file fails (said).
+show_held:
+	move.l	V_hold(a5),d0
+	cmp.l	V_shownframe(a5),d0
+	beq	.show_held_done
+	movem.l	d2-d4/a2-a3,-(sp)
+	subq.l	#1,d0
+	move.l	V_frames(a5),d1
+	bsr	udiv32
+	move.l	d1,d0
+	move.l	d1,V_filerec(a5)
+	addq.l	#1,V_filerec(a5)
+	move.l	V_recbytes(a5),d1
+	bsr	mul32
+	move.l	d0,d2
+	add.l	#HEADER_BYTES,d2
+	move.l	V_shownbuf(a5),d4		| any buffer but the one on the screen
+	addq.l	#1,d4
+	cmp.l	#3,d4
+	bcs.s	1f
+	moveq	#0,d4
+1:	move.l	d4,d0
+	lsl.l	#4,d0
+	lea	V_desc(a5),a3
+	add.l	d0,a3
+	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	tst.l	d0
+	bmi.s	1f
+	move.l	V_file(a5),d1
+	move.l	D_ADDR(a3),d2
+	move.l	V_picbytes(a5),d3
+	jsr	Read(a6)
+	cmp.l	V_picbytes(a5),d0
+	bne.s	1f
+	move.l	d4,V_shownbuf(a5)
+	move.l	V_hold(a5),V_shownframe(a5)
+	move.l	D_COPPER(a3),CUSTOM+COP1LC
+	movem.l	(sp)+,d2-d4/a2-a3
+.show_held_done:
+	moveq	#0,d0
+	rts
+1:	lea	msg_readfail(pc),a0
+	move.l	V_filerec(a5),d0
+	bsr	say_file_value
+	movem.l	(sp)+,d2-d4/a2-a3
 	moveq	#1,d0
 	rts
 
@@ -1103,6 +1159,23 @@ udiv32:
 	addq.l	#1,d0
 2:	dbf	d3,1b
 	move.l	d2,d1
+	movem.l	(sp)+,d2-d3
+	rts
+
+| d0 * d1, the low 32 bits, in d0.
+mul32:
+	movem.l	d2-d3,-(sp)
+	move.l	d0,d2
+	swap	d2
+	mulu	d1,d2
+	move.l	d1,d3
+	swap	d3
+	mulu	d0,d3
+	add.w	d3,d2
+	swap	d2
+	clr.w	d2
+	mulu	d1,d0
+	add.l	d2,d0
 	movem.l	(sp)+,d2-d3
 	rts
 
