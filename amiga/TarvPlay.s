@@ -44,6 +44,11 @@
 	.set	SetIntVector, -162
 	.set	AddIntServer, -168
 	.set	RemIntServer, -174
+	.set	FindTask, -294
+	.set	Wait, -318
+	.set	Signal, -324
+	.set	AllocSignal, -330
+	.set	FreeSignal, -336
 	.set	AllocMem, -198
 	.set	FreeMem, -210
 	.set	CloseLibrary, -414
@@ -154,7 +159,10 @@
 	.set	V_framelines, 524
 	.set	V_readlines, 528		| how long the last whole record took to read
 	.set	V_shownframe, 532
-	.set	V_END, 536
+	.set	V_task, 536
+	.set	V_signal, 540			| signal number, -1 for none
+	.set	V_sigmask, 544			| given by both interrupts: a block started, a frame began
+	.set	V_END, 548
 
 	.set	D_FRAME, 0
 	.set	D_PIC, 4
@@ -552,9 +560,20 @@ take_machine:
 	move.w	#0x0080,INTENA(a4)
 	move.w	#0x0003,DMACON(a4)
 	move.l	4.w,a6
+	sub.l	a1,a1
+	jsr	FindTask(a6)
+	move.l	d0,V_task(a5)
+	moveq	#-1,d0
+	jsr	AllocSignal(a6)
+	move.l	d0,V_signal(a5)
+	moveq	#0,d1
+	tst.l	d0
+	bmi.s	1f				| none free: Wait(0) below only sleeps through nothing
+	bset	d0,d1
+1:	move.l	d1,V_sigmask(a5)
 	lea	V_vbint(a5),a1
 	lea	vb_server(pc),a0
-	lea	V_vbcount(a5),a2
+	move.l	a5,a2
 	bsr	fill_interrupt
 	moveq	#INTB_VERTB,d0
 	jsr	AddIntServer(a6)
@@ -593,7 +612,10 @@ give_back:
 	moveq	#INTB_VERTB,d0
 	lea	V_vbint(a5),a1
 	jsr	RemIntServer(a6)
-	move.l	V_gfx(a5),a6
+	move.l	V_signal(a5),d0
+	bmi.s	1f
+	jsr	FreeSignal(a6)
+1:	move.l	V_gfx(a5),a6
 	move.l	gb_copinit(a6),COP1LC(a4)
 	move.l	V_oldview(a5),a1
 	jsr	LoadView(a6)
@@ -606,11 +628,21 @@ give_back:
 	move.w	d0,DMACON(a4)
 1:	rts
 
-| VERTB server: counts video frames.
+| VERTB server: counts video frames and wakes the reader.
 vb_server:
-	addq.l	#1,(a1)
+	addq.l	#1,V_vbcount(a1)
+	bsr.s	wake_reader
 	moveq	#0,d0
 	rts
+
+| a1 = variables.
+wake_reader:
+	move.l	V_sigmask(a1),d0
+	beq.s	1f
+	move.l	V_task(a1),a1
+	move.l	4.w,a6
+	jsr	Signal(a6)
+1:	rts
 
 | ---------------------------------------------------------------- playing
 
@@ -688,6 +720,8 @@ block_started:
 	move.l	V_silence(a5),a1
 	bsr.s	queue_silent
 .block_started_out:
+	move.l	a5,a1
+	bsr	wake_reader
 	movem.l	(sp)+,d2-d3/a2/a5
 	rts
 
@@ -765,9 +799,14 @@ play:
 	bne.s	.play_failed
 	bra.s	.play_loop
 .play_wait:
+	move.l	V_sigmask(a5),d0		| a block start or the next video frame
+	bne.s	1f
 	move.l	V_gfx(a5),a6
 	jsr	WaitTOF(a6)
 	bra.s	.play_loop
+1:	move.l	4.w,a6
+	jsr	Wait(a6)
+	bra	.play_loop
 .play_done:
 	moveq	#0,d0
 	rts
@@ -888,7 +927,14 @@ read_record:
 	move.l	d4,d0
 	move.l	d5,d1
 	bsr	lines_since
-	move.l	d0,V_readlines(a5)
+	move.l	V_readlines(a5),d1		| the slowest recent read, forgotten by an eighth a record
+	move.l	d1,d2
+	lsr.l	#3,d2
+	sub.l	d2,d1
+	cmp.l	d1,d0
+	bcc.s	1f
+	move.l	d1,d0
+1:	move.l	d0,V_readlines(a5)
 	st	D_PIC(a3)
 	bra.s	.read_record_done
 .read_record_skip:
@@ -942,6 +988,7 @@ behind:
 	move.l	V_blocktick(a5),d0
 	move.l	V_blockline(a5),d1
 	bsr	lines_since
+	add.l	V_readlines(a5),d0		| with the read's time again to spare
 	add.l	V_readlines(a5),d0
 	cmp.l	V_blocklines(a5),d0
 	bcc.s	.behind_yes
