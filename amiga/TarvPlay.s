@@ -63,8 +63,6 @@
 	.set	Write, -48
 	.set	Output, -60
 	.set	Seek, -66
-	.set	ReadArgs, -798
-	.set	FreeArgs, -858
 	.set	MODE_OLDFILE, 1005
 	.set	OFFSET_BEGINNING, -1
 	.set	OFFSET_CURRENT, 0
@@ -94,8 +92,8 @@
 	| variables, offsets from a5
 	.set	V_dos, 0
 	.set	V_gfx, 4
-	.set	V_args, 8
-	.set	V_argv, 12			| FILE, LOOP, HOLD, TEST
+	.set	V_arglen, 8
+	.set	V_argv, 12			| the file's name, in V_argbuf
 	.set	V_file, 28
 	.set	V_out, 32
 	.set	V_mem, 36
@@ -162,7 +160,9 @@
 	.set	V_task, 536
 	.set	V_signal, 540			| signal number, -1 for none
 	.set	V_sigmask, 544			| given by both interrupts: a block started, a frame began
-	.set	V_END, 548
+	.set	V_argbuf, 548			| the command line, its words ended by 0 bytes
+	.set	ARGBUF_BYTES, 256
+	.set	V_END, 548 + ARGBUF_BYTES
 
 	.set	D_FRAME, 0
 	.set	D_PIC, 4
@@ -178,9 +178,10 @@
 code_start:
 	lea	vars(pc),a5
 	move.l	#20,V_status(a5)
+	bsr	copy_arguments
 	move.l	4.w,a6
 	lea	dosname(pc),a1
-	moveq	#36,d0
+	moveq	#33,d0
 	jsr	OpenLibrary(a6)
 	move.l	d0,V_dos(a5)
 	beq	exit_nodos
@@ -192,25 +193,13 @@ code_start:
 	move.l	V_dos(a5),a6
 	jsr	Output(a6)
 	move.l	d0,V_out(a5)
-	lea	template(pc),a0
-	move.l	a0,d1
-	lea	V_argv(a5),a0
-	move.l	a0,d2
-	moveq	#0,d3
-	jsr	ReadArgs(a6)
-	move.l	d0,V_args(a5)
-	bne.s	1f
+	bsr	parse_arguments
+	beq.s	1f
 	lea	msg_usage(pc),a0
 	bsr	say_plain
 	bra	exit_noargs
-1:	move.l	V_argv+4(a5),V_loop(a5)
-	move.l	V_argv+12(a5),V_test(a5)
-	move.l	V_argv+8(a5),d0
-	beq.s	1f
-	move.l	d0,a0
-	move.l	(a0),V_hold(a5)
 1:	bsr	open_file
-	bne	exit_nofile
+	bne	exit_noargs
 	bsr	check_header
 	bne	exit_memory
 	bsr	choose_sound
@@ -241,10 +230,6 @@ exit_memory:
 1:	move.l	V_dos(a5),a6
 	move.l	V_file(a5),d1
 	jsr	Close(a6)
-exit_nofile:
-	move.l	V_dos(a5),a6
-	move.l	V_args(a5),d1
-	jsr	FreeArgs(a6)
 exit_noargs:
 	move.l	4.w,a6
 	move.l	V_gfx(a5),a1
@@ -262,6 +247,117 @@ exit_nodos:
 	addq.l	#4,sp
 1:	move.l	V_status(a5),d0
 	rts
+
+| ---------------------------------------------------------------- the command line
+
+| The Shell's argument line (a0, d0 bytes) into V_argbuf, before a0 and d0 are used.
+copy_arguments:
+	lea	V_argbuf(a5),a1
+	cmp.l	#ARGBUF_BYTES-1,d0
+	bcs.s	1f
+	move.l	#ARGBUF_BYTES-1,d0
+1:	move.l	d0,V_arglen(a5)
+	bra.s	3f
+2:	move.b	(a0)+,(a1)+
+3:	dbf	d0,2b
+	clr.b	(a1)
+	rts
+
+| FILE [LOOP] [HOLD n] [TEST], the words in any case, the name in quotes when
+| it holds spaces; by hand, so that Kickstart 1.3 runs it. ne on a bad line.
+parse_arguments:
+	lea	V_argbuf(a5),a0
+	bsr	next_word
+	beq.s	.parse_bad
+	move.l	a1,V_argv(a5)
+.parse_word:
+	bsr	next_word
+	beq.s	.parse_done
+	lea	word_loop(pc),a2
+	bsr	same_word
+	bne.s	1f
+	st	V_loop(a5)
+	bra.s	.parse_word
+1:	lea	word_test(pc),a2
+	bsr	same_word
+	bne.s	1f
+	st	V_test(a5)
+	bra.s	.parse_word
+1:	lea	word_hold(pc),a2
+	bsr	same_word
+	bne.s	.parse_bad
+	bsr	next_word
+	beq.s	.parse_bad
+	moveq	#0,d0
+2:	moveq	#0,d1
+	move.b	(a1)+,d1
+	beq.s	3f
+	sub.b	#'0',d1
+	cmp.b	#9,d1
+	bhi.s	.parse_bad
+	cmp.l	#100000000,d0
+	bcc.s	.parse_bad
+	move.l	d0,d2				| d0 * 10 + digit
+	lsl.l	#2,d0
+	add.l	d2,d0
+	add.l	d0,d0
+	add.l	d1,d0
+	bra.s	2b
+3:	move.l	d0,V_hold(a5)
+	beq.s	.parse_bad
+	bra.s	.parse_word
+.parse_done:
+	moveq	#0,d0
+	rts
+.parse_bad:
+	moveq	#1,d0
+	rts
+
+| The next word from a0 on: a1 = its start, ended by a 0 byte; a0 after it.
+| eq when there is none.
+next_word:
+1:	move.b	(a0),d0
+	beq.s	4f
+	cmp.b	#' ',d0
+	bhi.s	2f
+	addq.l	#1,a0				| spaces, tabs and the line end
+	bra.s	1b
+2:	moveq	#' ',d1				| a word ends at a space, a quoted one at its quote
+	cmp.b	#'"',d0
+	bne.s	3f
+	addq.l	#1,a0
+	moveq	#'"',d1
+3:	move.l	a0,a1
+5:	move.b	(a0),d0
+	beq.s	6f
+	cmp.b	d1,d0
+	beq.s	7f
+	cmp.b	#' ',d1
+	bne.s	8f
+	cmp.b	#' ',d0
+	bls.s	7f
+8:	addq.l	#1,a0
+	bra.s	5b
+7:	clr.b	(a0)+
+6:	moveq	#1,d0
+	rts
+4:	moveq	#0,d0
+	rts
+
+| eq when the word at a1 is the upper-case word at a2, in any case.
+same_word:
+	move.l	a1,a3
+1:	move.b	(a3)+,d0
+	cmp.b	#'a',d0
+	bcs.s	2f
+	cmp.b	#'z',d0
+	bhi.s	2f
+	sub.b	#32,d0
+2:	cmp.b	(a2)+,d0
+	bne.s	3f
+	tst.b	d0
+	bne.s	1b
+3:	rts
 
 | ---------------------------------------------------------------- the file
 
@@ -1236,7 +1332,9 @@ base_palette:
 dosname:	.asciz	"dos.library"
 gfxname:	.asciz	"graphics.library"
 progname:	.asciz	"TarvPlay"
-template:	.asciz	"FILE/A,LOOP/S,HOLD/K/N,TEST/S"
+word_loop:	.asciz	"LOOP"
+word_hold:	.asciz	"HOLD"
+word_test:	.asciz	"TEST"
 msg_colon:	.asciz	": "
 msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [TEST]"
 msg_open:	.asciz	"cannot be opened"
