@@ -162,7 +162,8 @@
 	.set	V_sigmask, 544			| given by both interrupts: a block started, a frame began
 	.set	V_argbuf, 548			| the command line, its words ended by 0 bytes
 	.set	ARGBUF_BYTES, 256
-	.set	V_END, 548 + ARGBUF_BYTES
+	.set	V_skiplines, 548 + ARGBUF_BYTES	| how long reading a record's sound alone took
+	.set	V_END, 552 + ARGBUF_BYTES
 
 	.set	D_FRAME, 0
 	.set	D_PIC, 4
@@ -979,9 +980,10 @@ poll_quit:
 	rts
 
 | Reads frame V_readf into buffer V_readbuf; ne when the file fails (said).
-| The record is read whole in one call, the fastest for any disk; when that
-| would not end before the frame's sound is due, or the buffer's picture is
-| still on the screen, its picture is passed over and only the sound is read.
+| The record is read whole in one call, the fastest for any disk. When that
+| would not end in time for the frame's sound, and reading the sound alone is
+| faster, or the buffer's picture is still on the screen, the picture is
+| passed over and only the sound is read.
 read_record:
 	movem.l	d2-d7/a2-a3,-(sp)
 	move.l	V_readbuf(a5),d0
@@ -1007,30 +1009,21 @@ read_record:
 	move.l	V_staletick(a5),d1
 1:	cmp.l	V_vbcount(a5),d1
 	beq.s	1b
-2:	cmp.l	V_shownbuf(a5),d0		| the shown picture is never written over
-	beq.s	.read_record_skip
-	bsr	behind
-	bne.s	.read_record_skip
-	bsr	beam_time
+2:	bsr	beam_time
 	move.l	d0,d4
 	move.l	d1,d5
+	move.l	V_readbuf(a5),d0
+	cmp.l	V_shownbuf(a5),d0		| the shown picture is never written over
+	beq.s	.read_record_skip
+	bsr	give_up_picture
+	bne.s	.read_record_skip
 	move.l	V_file(a5),d1
 	move.l	D_ADDR(a3),d2
 	move.l	V_recbytes(a5),d3
 	jsr	Read(a6)
 	cmp.l	V_recbytes(a5),d0
 	bne.s	.read_record_failed
-	move.l	d4,d0
-	move.l	d5,d1
-	bsr	lines_since
-	move.l	V_readlines(a5),d1		| the slowest recent read, forgotten by an eighth a record
-	move.l	d1,d2
-	lsr.l	#3,d2
-	sub.l	d2,d1
-	cmp.l	d1,d0
-	bcc.s	1f
-	move.l	d1,d0
-1:	move.l	d0,V_readlines(a5)
+	lea	V_readlines(a5),a2
 	st	D_PIC(a3)
 	bra.s	.read_record_done
 .read_record_skip:
@@ -1040,6 +1033,7 @@ read_record:
 	jsr	Seek(a6)
 	tst.l	d0
 	bmi.s	.read_record_failed
+	lea	V_skiplines(a5),a2
 	move.l	V_sndbytes(a5),d3
 	beq.s	.read_record_done
 	move.l	V_file(a5),d1
@@ -1050,6 +1044,10 @@ read_record:
 	cmp.l	d7,d0
 	bne.s	.read_record_failed
 .read_record_done:
+	move.l	d4,d0
+	move.l	d5,d1
+	bsr	lines_since
+	bsr	remember_time
 	move.l	V_readf(a5),D_FRAME(a3)
 	addq.l	#1,V_readf(a5)
 	addq.l	#1,V_filerec(a5)
@@ -1070,28 +1068,52 @@ read_record:
 	movem.l	(sp)+,d2-d7/a2-a3
 	rts
 
-| ne when frame V_readf must give up its picture so that its sound is ready in
-| time: its block is due before a whole record could be read, judged by the
-| last whole read.
-behind:
+| The two read times are the slowest of late: each record forgets an eighth
+| of both, and the way just taken (a2) keeps d0 lines when that is more.
+remember_time:
+	lea	V_readlines(a5),a0
+	bsr.s	1f
+	lea	V_skiplines(a5),a0
+	bsr.s	1f
+	cmp.l	(a2),d0
+	bls.s	2f
+	move.l	d0,(a2)
+2:	rts
+1:	move.l	(a0),d1
+	lsr.l	#3,d1
+	sub.l	d1,(a0)
+	rts
+
+| eq when frame V_readf is to be read whole: before the sound starts, or when
+| twice the whole read's time ends before the frame's block is due, or when
+| reading its sound alone is no faster anyway (until tried, it is taken as
+| half as long; forgetting makes it tried again now and then).
+give_up_picture:
 	tst.l	V_started(a5)
-	beq.s	.behind_no
+	beq.s	.give_up_no
 	move.l	V_readf(a5),d0
 	subq.l	#1,d0
 	move.l	V_playing(a5),d1
 	cmp.l	d0,d1
-	bcc.s	.behind_yes			| its block is queued already
+	bcc.s	.give_up_faster			| its block is queued already
 	move.l	V_blocktick(a5),d0
 	move.l	V_blockline(a5),d1
 	bsr	lines_since
-	add.l	V_readlines(a5),d0		| with the read's time again to spare
+	add.l	V_readlines(a5),d0
 	add.l	V_readlines(a5),d0
 	cmp.l	V_blocklines(a5),d0
-	bcc.s	.behind_yes
-.behind_no:
+	bcs.s	.give_up_no
+.give_up_faster:
+	move.l	V_skiplines(a5),d0
+	bne.s	1f
+	move.l	V_readlines(a5),d0		| not tried yet: taken as half a whole read
+	lsr.l	#1,d0
+1:	cmp.l	V_readlines(a5),d0
+	bcs.s	.give_up_yes
+.give_up_no:
 	moveq	#0,d0
 	rts
-.behind_yes:
+.give_up_yes:
 	moveq	#1,d0
 	rts
 
