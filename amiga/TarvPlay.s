@@ -199,7 +199,8 @@ code_start:
 	lea	msg_usage(pc),a0
 	bsr	say_plain
 	bra	exit_noargs
-1:	bsr	open_file
+1:	move.l	#10,V_status(a5)		| a bad file, from here on
+	bsr	open_file
 	bne	exit_noargs
 	bsr	check_header
 	bne	exit_memory
@@ -209,7 +210,10 @@ code_start:
 	lea	msg_silent(pc),a0
 	bsr	say_console_file
 1:	bsr	allocate
-	bne	exit_memory
+	beq.s	1f
+	move.l	#20,V_status(a5)
+	bra	exit_memory
+1:
 	bsr	build_copper_lists
 	bsr	take_machine
 	bsr	play

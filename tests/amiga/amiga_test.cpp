@@ -232,4 +232,24 @@ TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
     EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
 }
 
+class AmigaInstall : public testing::Test {
+protected:
+    void TearDown() override { removeScratchFolder(space.folder); }
+    Workspace space = makeWorkspace();
+};
+
+TEST_F(AmigaInstall, PlayerAndManualPageInPlace)
+{
+    std::string prefix = space.path("prefix");
+    ProgramResult installed = runProgram(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix}, "");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    std::string page = prefix + "/share/man/man1/TarvPlay.1";
+    ASSERT_TRUE(fileExists(page));
+    ProgramResult lint = runProgram("/usr/bin/env", {"groff", "-man", "-ww", "-z", "-Tutf8", page}, "");
+    EXPECT_EQ(lint.status, 0);
+    EXPECT_EQ(lint.output, "") << "groff warns about the page";
+    if (std::string(TARVPLAY_AMIGA).empty()) GTEST_SKIP() << "TarvPlay is not built: the m68k-linux-gnu binutils are not installed";
+    EXPECT_EQ(firstDifference(readFileBytes(TARVPLAY_AMIGA), readFileBytes(prefix + "/share/tarvconv/amiga/TarvPlay")), "");
+}
+
 }  // namespace
