@@ -27,6 +27,7 @@
 	.set	DMACON, 0x096
 	.set	INTENA, 0x09A
 	.set	INTREQ, 0x09C
+	.set	INTREQR, 0x01E
 	.set	AUD0LC, 0x0A0
 	.set	AUD0LEN, 0x0A4
 	.set	AUD0PER, 0x0A6
@@ -163,7 +164,10 @@
 	.set	V_argbuf, 548			| the command line, its words ended by 0 bytes
 	.set	ARGBUF_BYTES, 256
 	.set	V_skiplines, 548 + ARGBUF_BYTES	| how long reading a record's sound alone took
-	.set	V_END, 552 + ARGBUF_BYTES
+	.set	V_pending, 552 + ARGBUF_BYTES	| frame whose picture is read later, 0 for none
+	.set	V_pendbuf, 556 + ARGBUF_BYTES
+	.set	V_pendpos, 560 + ARGBUF_BYTES	| where its record starts in the file
+	.set	V_END, 564 + ARGBUF_BYTES
 
 	.set	D_FRAME, 0
 	.set	D_PIC, 4
@@ -748,7 +752,9 @@ wake_reader:
 | ---------------------------------------------------------------- playing
 
 | Channel 0 has started the block queued in its registers. Shows that frame's
-| picture (from the next vertical blank on) and queues the next block.
+| picture (from the next vertical blank on) and queues the next frame's block,
+| or silence when it is not read yet; the reader queues it itself when it
+| comes before this block ends.
 block_started:
 	movem.l	d2-d3/a2/a5,-(sp)
 	move.l	a1,a5
@@ -781,14 +787,31 @@ block_started:
 2:	cmp.l	V_hold(a5),d0
 	bne.s	.block_started_next
 	st	V_held(a5)
-	bra.s	.block_started_queue_silence
+	bra.s	.block_started_silence
 .block_started_silent:
 	tst.l	V_ending(a5)
 	beq.s	1f
 	st	V_finished(a5)
+	bra.s	.block_started_silence
 1:	tst.l	V_held(a5)
-	bne.s	.block_started_queue_silence
+	bne.s	.block_started_silence
+	addq.l	#1,V_gaps(a5)			| the sound waits for the disk
 .block_started_next:
+	bsr.s	queue_next
+	bne.s	.block_started_out
+.block_started_silence:
+	clr.l	V_programmed(a5)
+	move.l	V_silence(a5),a1
+	bsr	queue_silent
+.block_started_out:
+	move.l	a5,a1
+	bsr	wake_reader
+	movem.l	(sp)+,d2-d3/a2/a5
+	rts
+
+| Queues the block of the frame after the playing one when it has been read
+| (ne), or marks the end of the film (eq). a0 = custom.
+queue_next:
 	move.l	V_playing(a5),d0
 	addq.l	#1,d0
 	move.l	V_playbuf(a5),d1
@@ -801,30 +824,44 @@ block_started:
 	cmp.l	V_frames(a5),d0
 	bls.s	1f
 	st	V_ending(a5)
-	bra.s	.block_started_queue_silence
+	bra.s	2f
 1:	move.l	d1,d2
 	lsl.l	#4,d2
 	lea	V_desc(a5),a1
 	add.l	d2,a1
 	cmp.l	D_FRAME(a1),d0
-	beq.s	1f
-	addq.l	#1,V_gaps(a5)
-	bra.s	.block_started_queue_silence
-1:	move.l	d0,V_programmed(a5)
+	bne.s	2f
+	move.l	d0,V_programmed(a5)
 	move.l	d1,V_progbuf(a5)
 	move.l	D_ADDR(a1),a1
 	add.l	V_picbytes(a5),a1
 	bsr.s	queue_block
-	bra.s	.block_started_out
-.block_started_queue_silence:
-	clr.l	V_programmed(a5)
-	move.l	V_silence(a5),a1
-	bsr.s	queue_silent
-.block_started_out:
-	move.l	a5,a1
-	bsr	wake_reader
-	movem.l	(sp)+,d2-d3/a2/a5
+	moveq	#1,d0
 	rts
+2:	moveq	#0,d0
+	rts
+
+| After a read: when silence is queued because this frame's sound was not
+| read in time, and channel 0 has not taken it yet, queues the frame instead.
+fill_silence:
+	tst.l	V_started(a5)
+	beq.s	2f
+	movem.l	d2/a6,-(sp)
+	move.l	4.w,a6
+	jsr	Disable(a6)
+	lea	CUSTOM,a0
+	tst.l	V_programmed(a5)
+	bne.s	1f
+	tst.l	V_held(a5)
+	bne.s	1f
+	tst.l	V_ending(a5)
+	bne.s	1f
+	btst	#7,INTREQR+1(a0)		| the silence has started
+	bne.s	1f
+	bsr	queue_next
+1:	jsr	Enable(a6)
+	movem.l	(sp)+,d2/a6
+2:	rts
 
 | a0 = custom, a1 = the left block (the right one follows when stereo).
 queue_block:
@@ -900,6 +937,8 @@ play:
 	bne.s	.play_failed
 	bra.s	.play_loop
 .play_wait:
+	bsr	deferred_picture		| while the next record may not be read yet
+	bne.s	.play_failed
 	move.l	V_sigmask(a5),d0		| a block start or the next video frame
 	bne.s	1f
 	move.l	V_gfx(a5),a6
@@ -1016,9 +1055,13 @@ read_record:
 2:	bsr	beam_time
 	move.l	d0,d4
 	move.l	d1,d5
+	moveq	#0,d6
 	move.l	V_readbuf(a5),d0
-	cmp.l	V_shownbuf(a5),d0		| the shown picture is never written over
-	beq.s	.read_record_skip
+	cmp.l	V_shownbuf(a5),d0		| the shown picture is never written over:
+	bne.s	1f				| it is read when it has left the screen
+	moveq	#1,d6
+	bra.s	.read_record_skip
+1:
 	bsr	give_up_picture
 	bne.s	.read_record_skip
 	move.l	V_file(a5),d1
@@ -1026,7 +1069,7 @@ read_record:
 	move.l	V_recbytes(a5),d3
 	jsr	Read(a6)
 	cmp.l	V_recbytes(a5),d0
-	bne.s	.read_record_failed
+	bne	.read_record_failed
 	lea	V_readlines(a5),a2
 	st	D_PIC(a3)
 	bra.s	.read_record_done
@@ -1052,7 +1095,18 @@ read_record:
 	move.l	d5,d1
 	bsr	lines_since
 	bsr	remember_time
-	move.l	V_readf(a5),D_FRAME(a3)
+	tst.l	d6
+	beq.s	1f
+	move.l	V_readf(a5),V_pending(a5)
+	move.l	V_readbuf(a5),V_pendbuf(a5)
+	move.l	V_filerec(a5),d0
+	subq.l	#1,d0
+	move.l	V_recbytes(a5),d1
+	bsr	mul32
+	add.l	#HEADER_BYTES,d0
+	move.l	d0,V_pendpos(a5)
+1:	move.l	V_readf(a5),D_FRAME(a3)
+	bsr	fill_silence
 	addq.l	#1,V_readf(a5)
 	addq.l	#1,V_filerec(a5)
 	move.l	V_readbuf(a5),d0
@@ -1072,6 +1126,60 @@ read_record:
 	movem.l	(sp)+,d2-d7/a2-a3
 	rts
 
+| The picture of frame V_pending, whose buffer was on the screen when its
+| sound was read: read when the buffer has left the screen and the reader
+| waits anyway, if its block has not started yet. A picture dropped once thus
+| need not make every second one drop. ne when the file fails (said).
+deferred_picture:
+	move.l	V_pending(a5),d0
+	beq.s	.deferred_none
+	cmp.l	V_playing(a5),d0
+	bls.s	.deferred_over			| too late: it stays counted late
+	move.l	V_pendbuf(a5),d1
+	cmp.l	V_shownbuf(a5),d1
+	beq.s	.deferred_none
+	cmp.l	V_stale(a5),d1
+	bne.s	1f
+	move.l	V_staletick(a5),d0
+	cmp.l	V_vbcount(a5),d0
+	beq.s	.deferred_none			| on the screen until the next vertical blank
+1:	movem.l	d2-d4/a3,-(sp)
+	lsl.l	#4,d1
+	lea	V_desc(a5),a3
+	add.l	d1,a3
+	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	move.l	V_pendpos(a5),d2
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	move.l	d0,d4				| where the reader stands
+	bmi.s	1f
+	move.l	V_file(a5),d1
+	move.l	D_ADDR(a3),d2
+	move.l	V_picbytes(a5),d3
+	jsr	Read(a6)
+	cmp.l	V_picbytes(a5),d0
+	bne.s	1f
+	move.l	V_file(a5),d1
+	move.l	d4,d2
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	tst.l	d0
+	bmi.s	1f
+	st	D_PIC(a3)
+	movem.l	(sp)+,d2-d4/a3
+.deferred_over:
+	clr.l	V_pending(a5)
+.deferred_none:
+	moveq	#0,d0
+	rts
+1:	lea	msg_readfail(pc),a0
+	move.l	V_pending(a5),d0
+	bsr	say_file_value
+	movem.l	(sp)+,d2-d4/a3
+	moveq	#1,d0
+	rts
+
 | The two read times are the slowest of late: each record forgets an eighth
 | of both, and the way just taken (a2) keeps d0 lines when that is more.
 remember_time:
@@ -1088,29 +1196,33 @@ remember_time:
 	sub.l	d1,(a0)
 	rts
 
-| eq when frame V_readf is to be read whole: before the sound starts, or when
-| twice the whole read's time ends before the frame's block is due, or when
-| reading its sound alone is no faster anyway (until tried, it is taken as
-| half as long; forgetting makes it tried again now and then).
+| eq when frame V_readf is to be read whole: before the sound starts, when a
+| whole read's time and a quarter more end before the frame's block starts, or
+| when reading its sound alone is no faster anyway (until tried, that is taken
+| as half as long; forgetting makes it tried again now and then).
 give_up_picture:
 	tst.l	V_started(a5)
 	beq.s	.give_up_no
-	move.l	V_readf(a5),d0
-	subq.l	#1,d0
-	move.l	V_playing(a5),d1
-	cmp.l	d0,d1
-	bcc.s	.give_up_faster			| its block is queued already
+	move.l	V_readf(a5),d2
+	sub.l	V_playing(a5),d2		| blocks until its own starts
+	ble.s	.give_up_faster
+	move.l	V_blocklines(a5),d0
+	mulu	d2,d0
+	move.l	d0,d2
 	move.l	V_blocktick(a5),d0
 	move.l	V_blockline(a5),d1
 	bsr	lines_since
-	add.l	V_readlines(a5),d0
-	add.l	V_readlines(a5),d0
-	cmp.l	V_blocklines(a5),d0
-	bcs.s	.give_up_no
+	sub.l	d0,d2				| lines left
+	move.l	V_readlines(a5),d0
+	move.l	d0,d1
+	lsr.l	#2,d1
+	add.l	d1,d0
+	cmp.l	d2,d0
+	blt.s	.give_up_no
 .give_up_faster:
 	move.l	V_skiplines(a5),d0
 	bne.s	1f
-	move.l	V_readlines(a5),d0		| not tried yet: taken as half a whole read
+	move.l	V_readlines(a5),d0
 	lsr.l	#1,d0
 1:	cmp.l	V_readlines(a5),d0
 	bcs.s	.give_up_yes
