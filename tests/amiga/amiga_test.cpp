@@ -4,6 +4,8 @@
 
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -95,7 +96,7 @@ Bytes patternFile(const Shape& shape)
 constexpr int movieFrames = 25;
 
 // 25 frames of 200 lines at 25 per second with an 11025 Hz tone, through tarvconv.
-Bytes convertedMovie(const Workspace& space)
+Bytes convertedMovie(const ScratchFolder& space)
 {
     MovieHeader header;
     header.frames = movieFrames;
@@ -126,7 +127,7 @@ int playedPeriod(int period, int samplesPerFrame, bool ntsc)
 }
 
 // A PNG's pixels as 8-bit RGB, through ImageMagick.
-Bytes pixels(const std::string& png, const Workspace& space)
+Bytes pixels(const std::string& png, const ScratchFolder& space)
 {
     std::string raw = space.path("pixels.rgb");
     ProgramResult run = runProgram("/usr/bin/convert", {png, "-depth", "8", "rgb:" + raw}, "");
@@ -143,25 +144,21 @@ protected:
         if (std::string(TARVPLAY_AMIGA).empty() || !fileExists(TARVPLAY_AMIGA))
             GTEST_SKIP() << "TarvPlay is not built: the m68k-linux-gnu binutils are not installed";
         if (!fileExists(FS_UAE_PATH)) GTEST_SKIP() << "fs-uae is not installed";
-        if (!fileExists(XVFB_RUN_PATH)) GTEST_SKIP() << "xvfb-run is not installed";
-        space = makeWorkspace();
-    }
-    void TearDown() override
-    {
-        if (!space.folder.empty()) removeScratchFolder(space.folder);
+        for (const char* tool : {"Xvfb", "xdotool", "convert"})
+            if (findProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
     }
 
-    // amiga-run under an X server of its own; display numbers from the
-    // process id, so that parallel cases do not race for one.
+    // amiga-run on the test's own X server.
     ProgramResult amigaRun(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command{"-n", std::to_string(1000 + getpid() % 20000), "-s", "-screen 0 1024x768x24",
-                                         AMIGA_RUN_PATH, "--player", TARVPLAY_AMIGA, "--timeout", "60"};
+        XvfbDisplay display;
+        if (!display.ready()) ADD_FAILURE() << "Xvfb did not start";
+        std::vector<std::string> command{"--player", TARVPLAY_AMIGA, "--timeout", "60"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return runProgram(XVFB_RUN_PATH, command, "", 120);
+        return runProgram(AMIGA_RUN_PATH, command, "", 120);
     }
 
-    Workspace space;
+    ScratchFolder space;
 };
 
 class AmigaTest : public AmigaRun, public testing::WithParamInterface<AmigaCase> {};
@@ -234,8 +231,7 @@ TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
 
 class AmigaInstall : public testing::Test {
 protected:
-    void TearDown() override { removeScratchFolder(space.folder); }
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
 };
 
 TEST_F(AmigaInstall, PlayerAndManualPageInPlace)
