@@ -980,17 +980,9 @@ show_held:
 	lsl.l	#4,d0
 	lea	V_desc(a5),a3
 	add.l	d0,a3
-	move.l	V_dos(a5),a6
-	move.l	V_file(a5),d1
-	moveq	#OFFSET_BEGINNING,d3
-	jsr	Seek(a6)
-	tst.l	d0
-	bmi.s	1f
-	move.l	V_file(a5),d1
-	move.l	D_ADDR(a3),d2
-	move.l	V_picbytes(a5),d3
-	jsr	Read(a6)
-	cmp.l	V_picbytes(a5),d0
+	move.l	d4,-(sp)
+	bsr	read_picture_at
+	movem.l	(sp)+,d4			| keeps the flags
 	bne.s	1f
 	move.l	d4,V_shownbuf(a5)
 	move.l	V_hold(a5),V_shownframe(a5)
@@ -1004,6 +996,26 @@ show_held:
 	bsr	say_file_value
 	movem.l	(sp)+,d2-d4/a2-a3
 	moveq	#1,d0
+	rts
+
+| Reads the picture of the record at file position d2 into the buffer of
+| descriptor a3; d4 = where the file stood. ne when the file fails.
+read_picture_at:
+	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	move.l	d0,d4
+	bmi.s	1f
+	move.l	V_file(a5),d1
+	move.l	D_ADDR(a3),d2
+	move.l	V_picbytes(a5),d3
+	jsr	Read(a6)
+	cmp.l	V_picbytes(a5),d0
+	bne.s	1f
+	moveq	#0,d0
+	rts
+1:	moveq	#1,d0
 	rts
 
 | ne when the left mouse button or Escape is down (sets V_quit).
@@ -1147,20 +1159,10 @@ deferred_picture:
 	lsl.l	#4,d1
 	lea	V_desc(a5),a3
 	add.l	d1,a3
-	move.l	V_dos(a5),a6
-	move.l	V_file(a5),d1
 	move.l	V_pendpos(a5),d2
-	moveq	#OFFSET_BEGINNING,d3
-	jsr	Seek(a6)
-	move.l	d0,d4				| where the reader stands
-	bmi.s	1f
-	move.l	V_file(a5),d1
-	move.l	D_ADDR(a3),d2
-	move.l	V_picbytes(a5),d3
-	jsr	Read(a6)
-	cmp.l	V_picbytes(a5),d0
+	bsr	read_picture_at
 	bne.s	1f
-	move.l	V_file(a5),d1
+	move.l	V_file(a5),d1			| back to where the reader stands
 	move.l	d4,d2
 	moveq	#OFFSET_BEGINNING,d3
 	jsr	Seek(a6)
@@ -1265,58 +1267,46 @@ say_result:
 	bsr	line_start
 	lea	msg_shown(pc),a0
 	bsr	append
-	move.l	V_shown(a5),d0
+	lea	result_fields(pc),a3
+	moveq	#4,d4
+1:	move.w	(a3)+,d0
+	move.l	0(a5,d0.w),d0
 	bsr	append_dec
-	lea	msg_frames(pc),a0
-	bsr	append
-	move.l	V_late(a5),d0
-	bsr	append_dec
-	lea	msg_late(pc),a0
-	bsr	append
-	move.l	V_blocks(a5),d0
-	bsr	append_dec
-	lea	msg_blocks(pc),a0
-	bsr	append
-	move.l	V_gaps(a5),d0
-	bsr	append_dec
-	lea	msg_gaps(pc),a0
-	bsr	append
-	move.l	V_playper(a5),d0
-	bsr	append_dec
+	lea	result_fields(pc),a0
+	add.w	(a3)+,a0
+	tst.l	V_pal(a5)			| the last text names the machine
+	bne.s	2f
+	tst.w	d4
+	bne.s	2f
 	lea	msg_ntsc(pc),a0
-	tst.l	V_pal(a5)
-	beq.s	1f
-	lea	msg_palname(pc),a0
+2:	bsr	append
+	dbf	d4,1b
+	bra	line_end
+
+| Each number of the result line and the text behind it.
+result_fields:
+	.word	V_shown, msg_frames - result_fields
+	.word	V_late, msg_late - result_fields
+	.word	V_blocks, msg_blocks - result_fields
+	.word	V_gaps, msg_gaps - result_fields
+	.word	V_playper, msg_palname - result_fields
+
+| "TarvPlay: text" (a0) and "TarvPlay: FILE: text".
+say_plain:
+	bsr	line_start
+	bra.s	1f
+say_file:
+	bsr	line_file
 1:	bsr	append
 	bra	line_end
 
-| "TarvPlay: text"
-say_plain:
-	bsr	line_start
-	bsr	append
-	bra	line_end
-
-| "TarvPlay: text N"
+| "TarvPlay: text N" (a0, d0) and "TarvPlay: FILE: text N".
 say_value:
-	move.l	d0,-(sp)
 	bsr	line_start
-	bsr	append
-	move.l	(sp)+,d0
-	bsr	append_signed
-	bra	line_end
-
-| "TarvPlay: FILE: text"
-say_file:
-	bsr	line_file
-	bsr	append
-	bra	line_end
-
-| "TarvPlay: FILE: text N"
+	bra.s	1f
 say_file_value:
-	move.l	d0,-(sp)
 	bsr	line_file
-	bsr	append
-	move.l	(sp)+,d0
+1:	bsr	append
 	bsr	append_signed
 	bra	line_end
 
