@@ -1,6 +1,6 @@
 | TarvPlay: shows a Tarvex file on a plain 68000 Amiga (A500, 1 MB chip RAM).
 |
-|   TarvPlay FILE [LOOP] [HOLD n] [TEST]
+|   TarvPlay FILE [LOOP] [HOLD n] [TEST] [SLOW n]
 |
 | The file is read with dos.library into three chip-RAM record buffers (one
 | showing, one queued for Paula, one being read) while it plays, so the OS keeps
@@ -167,7 +167,8 @@
 	.set	V_pending, 552 + ARGBUF_BYTES	| frame whose picture is read later, 0 for none
 	.set	V_pendbuf, 556 + ARGBUF_BYTES
 	.set	V_pendpos, 560 + ARGBUF_BYTES	| where its record starts in the file
-	.set	V_END, 564 + ARGBUF_BYTES
+	.set	V_slow, 564 + ARGBUF_BYTES	| video frames added to every whole read
+	.set	V_END, 568 + ARGBUF_BYTES
 
 	.set	D_FRAME, 0
 	.set	D_PIC, 4
@@ -292,10 +293,15 @@ parse_arguments:
 	bne.s	1f
 	st	V_test(a5)
 	bra.s	.parse_word
-1:	lea	word_hold(pc),a2
+1:	lea	V_hold(a5),a4
+	lea	word_hold(pc),a2
+	bsr	same_word
+	beq.s	1f
+	lea	V_slow(a5),a4
+	lea	word_slow(pc),a2
 	bsr	same_word
 	bne.s	.parse_bad
-	bsr	next_word
+1:	bsr	next_word
 	beq.s	.parse_bad
 	moveq	#0,d0
 2:	moveq	#0,d1
@@ -312,7 +318,7 @@ parse_arguments:
 	add.l	d0,d0
 	add.l	d1,d0
 	bra.s	2b
-3:	move.l	d0,V_hold(a5)
+3:	move.l	d0,(a4)
 	beq.s	.parse_bad
 	bra.s	.parse_word
 .parse_done:
@@ -1082,6 +1088,7 @@ read_record:
 	jsr	Read(a6)
 	cmp.l	V_recbytes(a5),d0
 	bne	.read_record_failed
+	bsr	slow_disk
 	lea	V_readlines(a5),a2
 	st	D_PIC(a3)
 	bra.s	.read_record_done
@@ -1182,26 +1189,44 @@ deferred_picture:
 	moveq	#1,d0
 	rts
 
-| The two read times are the slowest of late: each record forgets an eighth
-| of both, and the way just taken (a2) keeps d0 lines when that is more.
+| SLOW n: waits until n video frames have passed since the read began (d4),
+| as a disk too slow for the film would.
+slow_disk:
+	move.l	V_slow(a5),d7
+	beq.s	2f
+	add.l	d4,d7
+	move.l	V_gfx(a5),a6
+1:	cmp.l	V_vbcount(a5),d7
+	bls.s	2f
+	jsr	WaitTOF(a6)
+	bra.s	1b
+2:	move.l	V_dos(a5),a6
+	rts
+
+| The two read times, of a whole record and of a sound alone: the way just
+| taken (a2) keeps the d0 lines measured when that is more, else comes half way
+| down to it; the other is forgotten by a 64th a record, so that it is tried
+| again now and then.
 remember_time:
 	lea	V_readlines(a5),a0
-	bsr.s	1f
+	cmp.l	a0,a2
+	bne.s	1f
 	lea	V_skiplines(a5),a0
-	bsr.s	1f
-	cmp.l	(a2),d0
-	bls.s	2f
-	move.l	d0,(a2)
-2:	rts
 1:	move.l	(a0),d1
-	lsr.l	#3,d1
+	lsr.l	#6,d1
 	sub.l	d1,(a0)
+	move.l	(a2),d1
+	cmp.l	d1,d0
+	bcc.s	2f
+	add.l	d1,d0
+	lsr.l	#1,d0
+2:	move.l	d0,(a2)
 	rts
 
 | eq when frame V_readf is to be read whole: before the sound starts, when a
 | whole read's time and a quarter more end before the frame's block starts, or
 | when reading its sound alone is no faster anyway (until tried, that is taken
-| as half as long; forgetting makes it tried again now and then).
+| as half as long).
 give_up_picture:
 	tst.l	V_started(a5)
 	beq.s	.give_up_no
@@ -1463,6 +1488,7 @@ progname:	.asciz	"TarvPlay"
 word_loop:	.asciz	"LOOP"
 word_hold:	.asciz	"HOLD"
 word_test:	.asciz	"TEST"
+word_slow:	.asciz	"SLOW"
 msg_colon:	.asciz	": "
 msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [TEST]"
 msg_open:	.asciz	"cannot be opened"

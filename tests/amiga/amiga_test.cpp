@@ -33,6 +33,7 @@ struct AmigaCase {
     Shape shape;  // of the pattern file; the movie's comes from tarvconv
     bool ntsc;
     int frame;  // held and compared; 0 plays the file to its end
+    int slow;   // video frames that every whole record takes to read, 0 for the emulator's own speed
 };
 
 void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
@@ -174,13 +175,13 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     int frames = static_cast<int>((file.size() - 14) / (240 * height + samples * (be16(file, 8) == 2 ? 2 : 1)));
 
     std::vector<std::string> arguments{c.ntsc ? "--ntsc" : "--pal"};
+    if (c.slow) arguments.insert(arguments.end(), {"--slow", std::to_string(c.slow)});
     if (c.frame) arguments.insert(arguments.end(), {"--frame", std::to_string(c.frame), "--screenshot", space.path("shot.png")});
     arguments.push_back(trv);
     ProgramResult run = amigaRun(arguments);
     ASSERT_EQ(run.status, 0) << run.output;
 
-    // Every block started shows its picture or counts it late; the sound
-    // never waits for the disk here.
+    // Every block started shows its picture or counts it late.
     int blocks = c.frame ? c.frame : frames;
     int shown = -1, late = -1, counted = -1, gaps = -1, played = -1;
     char mode[8] = "";
@@ -190,6 +191,13 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
                           &shown, &late, &counted, &gaps, &played, mode), 6) << run.output;
     EXPECT_EQ(counted, blocks) << run.output;
     EXPECT_EQ(shown + late, blocks) << run.output;
+    if (c.slow) {
+        // A disk too slow for the film: pictures go, the sound stays but for
+        // a block of silence when a whole read is tried again.
+        EXPECT_GT(late, 0) << run.output;
+        EXPECT_GT(shown, 0) << run.output;
+        EXPECT_LE(gaps, 2) << run.output;
+    }
     EXPECT_EQ(played, playedPeriod(period, samples, c.ntsc)) << run.output;
     EXPECT_STREQ(mode, c.ntsc ? "NTSC" : "PAL");
     std::printf("%s", run.output.c_str());
@@ -206,14 +214,15 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 }
 
 const AmigaCase cases[] = {
-    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2},
-    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3},
-    {"movie_start", Source::Movie, {}, false, 1},
-    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1},
-    {"movie_end", Source::Movie, {}, false, movieFrames},
-    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2},
-    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3},
-    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0},
+    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0},
+    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0},
+    {"movie_start", Source::Movie, {}, false, 1, 0},
+    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0},
+    {"movie_end", Source::Movie, {}, false, movieFrames, 0},
+    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0},
+    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0},
+    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0},
+    {"slow_disk_held", Source::Movie, {}, false, movieFrames, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
