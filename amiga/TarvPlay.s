@@ -93,7 +93,6 @@
 	| variables, offsets from a5
 	.set	V_dos, 0
 	.set	V_gfx, 4
-	.set	V_arglen, 8
 	.set	V_argv, 12			| the file's name, in V_argbuf
 	.set	V_file, 28
 	.set	V_out, 32
@@ -148,9 +147,7 @@
 	.set	V_quit, 312
 	.set	V_diwstrt, 316
 	.set	V_diwstop, 318
-	.set	V_size, 320
 	.set	V_blankcop, 324
-	.set	V_taken, 328
 	.set	V_header, 332			| 14 bytes read from the file
 	.set	V_digits, 348			| 12 bytes
 	.set	V_line, 360			| 160 bytes
@@ -264,12 +261,11 @@ exit_nodos:
 copy_arguments:
 	lea	V_argbuf(a5),a1
 	cmp.l	#ARGBUF_BYTES-1,d0
-	bcs.s	1f
+	bcs.s	2f
 	move.l	#ARGBUF_BYTES-1,d0
-1:	move.l	d0,V_arglen(a5)
-	bra.s	3f
-2:	move.b	(a0)+,(a1)+
-3:	dbf	d0,2b
+	bra.s	2f
+1:	move.b	(a0)+,(a1)+
+2:	dbf	d0,1b
 	clr.b	(a1)
 	rts
 
@@ -695,7 +691,6 @@ take_machine:
 	moveq	#INTB_AUD0,d0
 	jsr	SetIntVector(a6)
 	move.l	d0,V_oldvec(a5)
-	st	V_taken(a5)
 	rts
 
 | a1 = struct Interrupt, a0 = code, a2 = data.
