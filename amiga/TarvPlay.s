@@ -906,9 +906,9 @@ play:
 	move.w	#0x8203,DMACON(a0)
 .play_loop:
 	tst.l	V_finished(a5)
-	bne.s	.play_done
+	bne	.play_done
 	bsr	poll_quit
-	bne.s	.play_done
+	bne	.play_done
 	tst.l	V_held(a5)
 	beq.s	.play_reading
 	tst.l	V_holdsaid(a5)
@@ -916,6 +916,9 @@ play:
 	st	V_holdsaid(a5)
 	bsr	show_held
 	bne.s	.play_failed
+	move.l	V_gfx(a5),a6			| said once the frame is on the screen
+	jsr	WaitTOF(a6)
+	jsr	WaitTOF(a6)
 	lea	msg_holding(pc),a0
 	move.l	V_playing(a5),d0
 	bsr	say_value
@@ -944,7 +947,7 @@ play:
 	bne.s	1f
 	move.l	V_gfx(a5),a6
 	jsr	WaitTOF(a6)
-	bra.s	.play_loop
+	bra	.play_loop
 1:	move.l	4.w,a6
 	jsr	Wait(a6)
 	bra	.play_loop
