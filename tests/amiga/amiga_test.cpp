@@ -248,7 +248,7 @@ TEST_F(AmigaInstall, PlayerAndManualPageInPlace)
     std::string prefix = space.path("prefix");
     ProgramResult installed = runProgram(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix}, "");
     ASSERT_EQ(installed.status, 0) << installed.output;
-    std::string page = prefix + "/share/man/man1/TarvPlay.1";
+    std::string page = prefix + "/share/man/man1/tarvplay-amiga.1";
     ASSERT_TRUE(fileExists(page));
     ProgramResult lint = runProgram("/usr/bin/env", {"groff", "-man", "-ww", "-z", "-Tutf8", page}, "");
     EXPECT_EQ(lint.status, 0);
