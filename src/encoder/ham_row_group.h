@@ -40,15 +40,16 @@ template <class Distances, class Lanes>
 [[gnu::always_inline]] inline Distances laneDistance(Lanes lane)
 {
     Distances d = reinterpret_cast<Distances>(lane) - 16;
-    Distances sign = d >> 15;
-    return (d ^ sign) - sign;
+    return d < 0 ? -d : d;
 }
 
 // One column of every row of a group, the pixels in lanes without the bias:
 // the running colours take their step, and the result is each lane's code.
 // The same choice as the table's: blue when it is strictly farthest, else
 // red when it is at least as far as blue and farther than green, else green;
-// white and black are shown whole and take their base codes.
+// white and black are shown whole and take their base codes. Green is what
+// stands unless blue or red is chosen, so each choice XORs in its
+// difference from green's value and from green's code.
 template <class Lanes, class Distances>
 [[gnu::always_inline]] inline Lanes hamVectorStep(Lanes pixel, Lanes& shown)
 {
@@ -56,16 +57,17 @@ template <class Lanes, class Distances>
     auto red = laneDistance<Distances>(difference >> 10);
     auto green = laneDistance<Distances>(difference >> 5 & 31);
     auto blue = laneDistance<Distances>(difference & 31);
-    auto setsBlue = reinterpret_cast<Lanes>((blue > green) & (blue > red));
-    auto setsRed = reinterpret_cast<Lanes>((red >= blue) & (red > green)) & ~setsBlue;
-    auto setsGreen = ~(setsBlue | setsRed);
+    auto blueOverRed = reinterpret_cast<Lanes>(blue > red);
+    auto setsBlue = blueOverRed & reinterpret_cast<Lanes>(blue > green);
+    auto setsRed = reinterpret_cast<Lanes>(red > green) & ~blueOverRed;
     auto forced = reinterpret_cast<Lanes>((pixel == 0) | (pixel == everyLane<Lanes>(laneValues)));
     constexpr unsigned blueValue = valueMask(0), redValue = valueMask(10), greenValue = valueMask(5);
-    Lanes taken = (setsBlue & everyLane<Lanes>(blueValue)) | (setsRed & everyLane<Lanes>(redValue)) |
-                  (setsGreen & everyLane<Lanes>(greenValue)) | (forced & everyLane<Lanes>(laneValues));
-    shown ^= (shown ^ pixel) & taken;
-    Lanes code = (setsBlue & (everyLane<Lanes>(hamSetBlue) | (pixel & 15))) |
-                 (setsRed & (everyLane<Lanes>(hamSetRed) | pixel >> 10)) |
-                 (setsGreen & (everyLane<Lanes>(hamSetGreen) | (pixel >> 5 & 15)));
-    return (forced & pixel >> 10) | (~forced & code);
+    Lanes taken = everyLane<Lanes>(greenValue) ^ (setsBlue & everyLane<Lanes>(greenValue ^ blueValue)) ^
+                  (setsRed & everyLane<Lanes>(greenValue ^ redValue));
+    shown ^= (shown ^ pixel) & (taken | (forced & everyLane<Lanes>(laneValues)));
+    Lanes redCode = everyLane<Lanes>(hamSetRed) | pixel >> 10;
+    Lanes greenCode = everyLane<Lanes>(hamSetGreen) | (pixel >> 5 & 15);
+    Lanes blueCode = everyLane<Lanes>(hamSetBlue) | (pixel & 15);
+    Lanes code = greenCode ^ (setsBlue & (greenCode ^ blueCode)) ^ (setsRed & (greenCode ^ redCode));
+    return code ^ ((code ^ pixel >> 10) & forced);  // white's base code 15 is its red, black's 0 too
 }
