@@ -1,6 +1,7 @@
 #include "rev101/alternating_rounding.h"
 
 #include "encoder/byte_order.h"
+#include "encoder/cpu_choice.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ constexpr std::uint16_t keptBits = 0x3DEF;  // the 4-bit values, each 5-bit lane
 
 // Every lane XORed with all lanes before it: three steps of lanes moved up
 // by 1, 2 and 4, zeros coming in behind.
-Words prefixXor(Words lanes)
+[[gnu::always_inline]] inline Words prefixXor(Words lanes)
 {
     const Words none{};
     lanes ^= __builtin_shufflevector(lanes, none, 8, 0, 1, 2, 3, 4, 5, 6);
@@ -29,7 +30,7 @@ Words prefixXor(Words lanes)
 // three toggles at the dropped bits' places in every lane and becomes the
 // toggles after the eighth pixel, through one XOR with what the eight flip:
 // that is the one step that waits on the eight before.
-Words roundEight(Words words, Words& toggles)
+[[gnu::always_inline]] inline Words roundEight(Words words, Words& toggles)
 {
     Words dropped = words & droppedBits;
     Words within = prefixXor(dropped);
@@ -40,9 +41,8 @@ Words roundEight(Words words, Words& toggles)
     return value - (value >> 4 & droppedBits);
 }
 
-}  // namespace
-
-void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
+// The row eight pixels a step, the toggles carried from step to step.
+[[gnu::always_inline]] inline void roundRow(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
 {
     Words running = Words{} + static_cast<std::uint16_t>(toggles.red << 10 | toggles.green << 5 | toggles.blue);
     for (int x = 0; x < rowPixels; x += 8) {
@@ -53,4 +53,34 @@ void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, Lan
     }
     toggles = RoundingToggles{static_cast<std::uint8_t>(running[0] & 1), static_cast<std::uint8_t>(running[0] >> 5 & 1),
                               static_cast<std::uint8_t>(running[0] >> 10 & 1)};
+}
+
+}  // namespace
+
+void reduceRowAlternatingPortable(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
+{
+    roundRow(row, toggles, out);
+}
+
+#ifdef TARV_AVX2_FORMS
+// The same steps in AVX2's encoding of them, which needs no copies of the
+// vectors it works on.
+__attribute__((target("avx2"))) void reduceRowAlternatingAvx2(const std::uint8_t* row, RoundingToggles& toggles,
+                                                              LaneRow& out)
+{
+    roundRow(row, toggles, out);
+}
+#else
+void reduceRowAlternatingAvx2(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
+{
+    roundRow(row, toggles, out);
+}
+#endif
+
+void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
+{
+    if (avx2Available())
+        reduceRowAlternatingAvx2(row, toggles, out);
+    else
+        reduceRowAlternatingPortable(row, toggles, out);
 }

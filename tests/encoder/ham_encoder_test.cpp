@@ -1,13 +1,13 @@
-#include "encoder/cpu_choice.h"
 #include "encoder/ham_encoder.h"
 #include "encoder/ham_row_group.h"
+
+#include "support/code_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -229,11 +229,7 @@ TEST(HamByteStep, EqualsTheStepsForEveryPixelAndShownColour)
     }
 }
 
-struct GroupForm {
-    const char* name;
-    void (*encode)(const LaneRow*, CodeRow*, GroupShownColours*);
-    bool available;
-};
+using GroupForm = CodeForm<void(const LaneRow*, CodeRow*, GroupShownColours*)>;
 
 class EncodeHamGroup : public ::testing::TestWithParam<GroupForm> {};
 
@@ -250,8 +246,8 @@ TEST_P(EncodeHamGroup, EveryRowEqualsTheStepsRowByRow)
             rows[r] = randomRow(random, (round + r) % 3);
             lanes[r] = laneRow(rows[r]);
         }
-        GetParam().encode(lanes, codes, &shown);
-        GetParam().encode(lanes, unnoted, nullptr);
+        GetParam().run(lanes, codes, &shown);
+        GetParam().run(lanes, unnoted, nullptr);
         for (int r = 0; r < hamRowsTogether; ++r) {
             Coded expected = encodeRowStepByStep(rows[r]), alone = encode(rows[r]);
             auto sameCodes = [&](const CodeRow& a) { return std::equal(a.code, a.code + rowPixels, expected.codes.code); };
@@ -266,10 +262,7 @@ TEST_P(EncodeHamGroup, EveryRowEqualsTheStepsRowByRow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, EncodeHamGroup,
-                         ::testing::Values(GroupForm{"Portable", encodeHamGroupPortable, true},
-                                           GroupForm{"Avx2", encodeHamGroupAvx2, avx2Available()},
-                                           GroupForm{"Chosen", encodeHamGroup, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, EncodeHamGroup, codeForms(encodeHamGroupPortable, encodeHamGroupAvx2, encodeHamGroup),
+                         CodeFormName{});
 
 }  // namespace
