@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#ifdef TARV_AVX2_FORMS
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Eight pixel words side by side in the lanes of a vector, the leftmost
@@ -63,18 +67,44 @@ void reduceRowAlternatingPortable(const std::uint8_t* row, RoundingToggles& togg
 }
 
 #ifdef TARV_AVX2_FORMS
-// The same steps in AVX2's encoding of them, which needs no copies of the
-// vectors it works on.
+
+// Sixteen pixels a step: the processor shifts each 16 bytes on its own, so
+// the prefix XOR is taken in both halves at once, and the first half's
+// total then goes into the second half.
 __attribute__((target("avx2"))) void reduceRowAlternatingAvx2(const std::uint8_t* row, RoundingToggles& toggles,
                                                               LaneRow& out)
 {
-    roundRow(row, toggles, out);
+    const __m256i dropped = _mm256_set1_epi16(static_cast<short>(droppedBits));
+    const __m256i kept = _mm256_set1_epi16(static_cast<short>(keptBits));
+    const __m256i lastOfEach = _mm256_set1_epi16(0x0F0E);  // bytes 14 and 15 of each half
+    __m256i running = _mm256_set1_epi16(static_cast<short>(toggles.red << 10 | toggles.green << 5 | toggles.blue));
+    for (int x = 0; x < rowPixels; x += 16) {
+        __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * x));  // x86: little-endian
+        __m256i bits = _mm256_and_si256(words, dropped);
+        __m256i within = _mm256_xor_si256(bits, _mm256_slli_si256(bits, 2));
+        within = _mm256_xor_si256(within, _mm256_slli_si256(within, 4));
+        within = _mm256_xor_si256(within, _mm256_slli_si256(within, 8));
+        __m256i lasts = _mm256_shuffle_epi8(within, lastOfEach);  // each half's total in all its lanes
+        within = _mm256_xor_si256(within, _mm256_permute2x128_si256(lasts, lasts, 0x08));
+        __m256i after = _mm256_xor_si256(within, running);
+        lasts = _mm256_shuffle_epi8(within, lastOfEach);
+        running = _mm256_xor_si256(running, _mm256_permute2x128_si256(lasts, lasts, 0x11));
+        __m256i value = _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(words, 1), kept), _mm256_and_si256(bits, after));
+        value = _mm256_sub_epi16(value, _mm256_and_si256(_mm256_srli_epi16(value, 4), dropped));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.lanes + x), value);
+    }
+    auto toggle = static_cast<unsigned>(_mm256_extract_epi16(running, 0));
+    toggles = RoundingToggles{static_cast<std::uint8_t>(toggle & 1), static_cast<std::uint8_t>(toggle >> 5 & 1),
+                              static_cast<std::uint8_t>(toggle >> 10 & 1)};
 }
+
 #else
+
 void reduceRowAlternatingAvx2(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
 {
     roundRow(row, toggles, out);
 }
+
 #endif
 
 void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
