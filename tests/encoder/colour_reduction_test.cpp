@@ -1,6 +1,7 @@
 #include "encoder/byte_order.h"
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
+#include "support/movie_fixture.h"
 
 #include "support/code_forms.h"
 
@@ -10,15 +11,8 @@
 
 namespace {
 
-std::uint16_t word555(int red, int green, int blue) { return static_cast<std::uint16_t>(red << 10 | green << 5 | blue); }
-
-void fillRow(std::uint8_t* row, std::uint16_t word)
-{
-    for (int x = 0; x < rowPixels; ++x) {
-        row[2 * x] = static_cast<std::uint8_t>(word);
-        row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
-}
+// A row of one colour.
+void fillRow(std::uint8_t* row, std::uint16_t word) { putRowBytes(Picture(rowPixels, word).data(), row); }
 
 Rgb4 at(const ComponentRow& row, int x) { return Rgb4{row.red[x], row.green[x], row.blue[x]}; }
 
@@ -37,7 +31,7 @@ TEST(ReduceRow, WorkedValuesOnPlainAndRaisingSquares)
     std::uint8_t row[rowInputBytes];
     ComponentRow out;
     for (const WorkedValue& value : table) {
-        fillRow(row, word555(value.red, value.green, value.blue));
+        fillRow(row, rgb555(value.red, value.green, value.blue));
         reduceRow(row, 0, true, out);
         EXPECT_EQ(at(out, 0), value.truncated) << value.red << "," << value.green << "," << value.blue;
         EXPECT_EQ(at(out, 1), value.raised) << value.red << "," << value.green << "," << value.blue;
@@ -50,7 +44,7 @@ TEST(ReduceRow, CheckerboardFollowsTheFrameImageRow)
 {
     std::uint8_t row[rowInputBytes];
     ComponentRow out;
-    fillRow(row, word555(1, 1, 1));
+    fillRow(row, rgb555(1, 1, 1));
     reduceRow(row, 214, true, out);  // first row read of a 215-line picture
     EXPECT_EQ(at(out, 0), (Rgb4{0, 0, 0}));
     EXPECT_EQ(at(out, 1), (Rgb4{1, 1, 1}));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -13,13 +14,11 @@
 namespace {
 
 // A row whose first pixels are given and whose others are black.
-void fillRow(std::uint8_t* row, const std::vector<std::uint16_t>& first)
+void fillRow(std::uint8_t* row, const Picture& first)
 {
-    for (int x = 0; x < rowPixels; ++x) {
-        std::uint16_t word = x < static_cast<int>(first.size()) ? first[static_cast<std::size_t>(x)] : 0;
-        row[2 * x] = static_cast<std::uint8_t>(word);
-        row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
+    Picture words(rowPixels, 0);
+    std::copy(first.begin(), first.end(), words.begin());
+    putRowBytes(words.data(), row);
 }
 
 ComponentRow componentRow(const LaneRow& lanes)
@@ -43,7 +42,7 @@ TEST(ReduceRowAlternating, WorkedBlueValues)
     };
     const Step table[] = {{11, 1, 6},  {11, 0, 5},  {10, 0, 5}, {11, 1, 6},
                           {31, 0, 15}, {31, 1, 15}, {11, 0, 5}, {0, 0, 0}};
-    std::vector<std::uint16_t> pixels;
+    Picture pixels;
     for (const Step& step : table) {
         // The row holds the table up to this step, so the toggle behind it is this step's.
         pixels.push_back(rgb555(0, 0, step.fiveBitBlue));
@@ -121,12 +120,13 @@ TEST_P(AlternatingForms, EqualThePixelByPixelRoundingOverRandomRows)
             const unsigned ends[] = {0, 1, 2, 29, 30, 31};
             return round % 2 ? ends[random() % 6] : random() % 32;
         };
-        std::uint8_t row[rowInputBytes];
-        for (int x = 0; x < rowPixels; ++x) {
-            unsigned word = component() << 10 | component() << 5 | component();
-            row[2 * x] = static_cast<std::uint8_t>(word);
-            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+        Picture words(rowPixels);
+        for (std::uint16_t& word : words) {
+            int red = static_cast<int>(component()), green = static_cast<int>(component());
+            word = rgb555(red, green, static_cast<int>(component()));
         }
+        std::uint8_t row[rowInputBytes];
+        putRowBytes(words.data(), row);
         LaneRow out;
         ComponentRow expected;
         GetParam().run(row, toggles, out);

@@ -66,7 +66,8 @@ Bytes assembleRecord(FrameScreen& screen, int height, int channels, int samples)
     putSamples(screen, audioOffset, left, samples);
     if (channels == 2) putSamples(screen, audioOffset + samples, right, samples);
 
-    std::string path = makeScratchFolder() + "/record.bin";
+    ScratchFolder folder;
+    std::string path = folder.path("record.bin");
     Console console = standardConsole(ConsoleStyle::revision101);
     OutputFile output{};
     openOutputFile(output, path, console, true);
