@@ -80,8 +80,6 @@ void packOneBitAtATime(const CodeRow& codes, PlaneRow& out)
 
 using PackForm = CodeForm<void(const CodeRow&, PlaneRow&)>;
 
-void PrintTo(const PackForm& form, std::ostream* out) { *out << form.name << (form.available ? "" : ", not on this CPU"); }
-
 class PackForms : public ::testing::TestWithParam<PackForm> {};
 
 TEST_P(PackForms, EqualPackingOneBitAtATime)

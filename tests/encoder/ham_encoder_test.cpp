@@ -231,8 +231,6 @@ TEST(HamByteStep, EqualsTheStepsForEveryPixelAndShownColour)
 
 using GroupForm = CodeForm<void(const LaneRow*, CodeRow*, GroupShownColours*)>;
 
-void PrintTo(const GroupForm& form, std::ostream* out) { *out << form.name << (form.available ? "" : ", not on this CPU"); }
-
 class EncodeHamGroup : public ::testing::TestWithParam<GroupForm> {};
 
 TEST_P(EncodeHamGroup, EveryRowEqualsTheStepsRowByRow)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 template <class Function>
@@ -15,6 +16,13 @@ struct CodeForm {
     Function* run;
     bool available;
 };
+
+// A case prints as its form's name, not as the bytes of the struct.
+template <class Function>
+void PrintTo(const CodeForm<Function>& form, std::ostream* out)
+{
+    *out << form.name << (form.available ? "" : ", not on this CPU");
+}
 
 template <class Function>
 auto codeForms(Function* portable, Function* avx2, Function* chosen)
