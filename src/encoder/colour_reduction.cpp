@@ -3,7 +3,6 @@
 #include "encoder/byte_order.h"
 #include "encoder/cpu_choice.h"
 
-#include <array>
 #include <cstring>
 
 // A 5-bit value v becomes v >> 1, or on a raising square min(15, (v + 1) >> 1).
@@ -49,8 +48,6 @@ constexpr RaisingSquares makeRaisingSquares()
 
 constexpr RaisingSquares raisingSquares = makeRaisingSquares();
 
-}  // namespace
-
 // All three components at once, in the word's own lanes: the kept bits
 // shifted down, plus the dropped bit where the square raises; a lane of 16
 // has its bit 4 set, which takes the one back. No lane carries into the next.
@@ -68,6 +65,8 @@ constexpr RaisingSquares raisingSquares = makeRaisingSquares();
         out.lanes[x] = static_cast<std::uint16_t>(value - (value >> 4 & droppedBits));
     }
 }
+
+}  // namespace
 
 void reduceRowLanesPortable(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out)
 {
