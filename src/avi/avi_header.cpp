@@ -96,7 +96,11 @@ AviHeader readAviHeader(ByteFile& avi)
             // Only a format that follows its video stream header directly counts.
             id = readChunkId(avi);
             if (idIs(id, "strf")) {
-                readVideoFormat(avi, header);
+                if (readVideoFormat(avi, header) && header.mainHeaders.empty())
+                    // Without a main header the picture has no width, and a
+                    // file of width 0 is one that no player takes.
+                    fail(header, AviFailureKind::noMainHeader,
+                         "no main header: the movie's width and height are unknown");
                 return header;
             }
             idRead = true;
