@@ -19,5 +19,8 @@ struct DisplayAnswer {
 
 // Answered when the display answers a connection set-up within a few
 // seconds, or is none that can be asked here (Wayland, a named host, a local
-// path); not when it stays silent or a stop signal comes meanwhile.
+// path); not when it stays silent or a stop signal comes meanwhile. The
+// set-up carries the display's cookie from the authority file (XAUTHORITY
+// or ~/.Xauthority) when it has one, so a server that checks it takes the
+// connection as a client's, as it takes the window's.
 DisplayAnswer askDisplay();

@@ -28,7 +28,9 @@ static std::string readDisplayNumber(int fd)
     return "";
 }
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay() : XvfbDisplay(std::vector<std::string>{}) {}
+
+XvfbDisplay::XvfbDisplay(const std::vector<std::string>& moreArguments)
 {
     std::string xvfb = findProgram("Xvfb");
     int ends[2];
@@ -37,9 +39,10 @@ XvfbDisplay::XvfbDisplay()
     close(ends[1]);
     ChildFiles files;
     files.moreFds = {{writeEnd, displayFd}};
-    server_ = startProgram(xvfb, {"-displayfd", std::to_string(displayFd), "-screen", "0", "1280x1024x24",
-                                  "-nolisten", "tcp"},
-                           files);
+    std::vector<std::string> arguments = {"-displayfd", std::to_string(displayFd), "-screen", "0", "1280x1024x24",
+                                          "-nolisten", "tcp"};
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    server_ = startProgram(xvfb, arguments, files);
     close(writeEnd);
     std::string number = readDisplayNumber(ends[0]);
     close(ends[0]);

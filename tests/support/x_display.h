@@ -8,15 +8,19 @@
 #include "support/child_process.h"
 
 #include <string>
+#include <vector>
 
 class XvfbDisplay {
 public:
     XvfbDisplay();
+    // With more of Xvfb's arguments (its access control, say).
+    explicit XvfbDisplay(const std::vector<std::string>& moreArguments);
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
     ~XvfbDisplay();
 
     bool ready() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
 
 private:
     ChildProcess server_;
