@@ -1,0 +1,340 @@
+#include "encoder/optimal_coder.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TARV_AVX2_KERNEL 1
+#endif
+
+namespace {
+
+// Sums stop at 0xFFFF, so an unreachable state stays unreachable.
+unsigned plus(unsigned a, unsigned b) { return std::min(a + b, unsigned{unreachable}); }
+
+unsigned leastOf(const std::uint16_t (&values)[16]) { return *std::min_element(values, values + 16); }
+
+// Before column 0 only the border stands: any base colour loads from it at
+// no cost, and no colour can be changed from it.
+constexpr StateTables beforeRow = [] {
+    StateTables tables{};
+    for (int p = 0; p < 16; ++p)
+        for (int q = 0; q < 16; ++q)
+            tables.overRed[p][q] = tables.overGreen[p][q] = tables.overBlue[p][q] = unreachable;
+    tables.least = 0;
+    return tables;
+}();
+
+// What loading a base colour costs in a table that chooses over one
+// component: the least cost before, plus that component's error at the
+// better of its half's two values.
+struct BaseLoads {
+    unsigned dark, bright;
+};
+
+BaseLoads baseLoads(const std::uint16_t (&errors)[16], unsigned least)
+{
+    return {least + std::min(errors[0], errors[10]), least + std::min(errors[5], errors[15])};
+}
+
+// ---- The portable step, one sum at a time.
+
+// For every lane q, the least over rows k of errors[k] + table[k][q].
+void chooseOverRows(const std::uint16_t (&errors)[16], const std::uint16_t (&table)[16][16], unsigned (&out)[16])
+{
+    for (int q = 0; q < 16; ++q) {
+        unsigned best = unreachable;
+        for (int k = 0; k < 16; ++k) best = std::min(best, plus(errors[k], table[k][q]));
+        out[q] = best;
+    }
+}
+
+// For every row p, the least over lanes k of errors[k] + table[p][k].
+void chooseOverLanes(const std::uint16_t (&errors)[16], const std::uint16_t (&table)[16][16], unsigned (&out)[16])
+{
+    for (int p = 0; p < 16; ++p) {
+        unsigned best = unreachable;
+        for (int k = 0; k < 16; ++k) best = std::min(best, plus(errors[k], table[p][k]));
+        out[p] = best;
+    }
+}
+
+// One table of the next column: cells [p][q] of the two components it
+// keeps, the cost chosen over the third (c). The ways in: change c (from
+// this table), change q (`overQ`, indexed by q), change p (`overP`), or
+// load a base colour.
+struct TableStep {
+    const std::uint16_t (&before)[16][16];
+    unsigned keepCost;  // the least error of c: a change of c keeps p and q
+    const unsigned (&overQ)[16];
+    const unsigned (&overP)[16];
+    BaseLoads loads;
+    const std::uint16_t (&errorP)[16];
+    const std::uint16_t (&errorQ)[16];
+};
+
+void portableTable(const TableStep& step, unsigned least, std::uint16_t (&after)[16][16])
+{
+    for (int p = 0; p < 16; ++p) {
+        for (int q = 0; q < 16; ++q) {
+            unsigned way = std::min({plus(step.before[p][q], step.keepCost), step.overQ[q], step.overP[p]});
+            int half = baseHalf(p);
+            if (half >= 0 && baseHalf(q) == half) way = std::min(way, half ? step.loads.bright : step.loads.dark);
+            after[p][q] = static_cast<std::uint16_t>(way == unreachable ? way : way - least + step.errorP[p] + step.errorQ[q]);
+        }
+    }
+}
+
+void portableStep(const StateTables& before, const PixelErrors& errors, StateTables& after)
+{
+    const auto& red = errors.component[componentRed];
+    const auto& green = errors.component[componentGreen];
+    const auto& blue = errors.component[componentBlue];
+    unsigned uR[16], vR[16], uG[16], vG[16], uB[16], vB[16];
+    chooseOverRows(red, before.overGreen, uR);    // [b]
+    chooseOverRows(red, before.overBlue, vR);     // [g]
+    chooseOverRows(green, before.overRed, uG);    // [b]
+    chooseOverLanes(green, before.overBlue, vG);  // [r]
+    chooseOverLanes(blue, before.overRed, uB);    // [g]
+    chooseOverLanes(blue, before.overGreen, vB);  // [r]
+    unsigned least = before.least;
+    portableTable({before.overRed, leastOf(red), uR, vR, baseLoads(red, least), green, blue}, least, after.overRed);
+    portableTable({before.overGreen, leastOf(green), uG, vG, baseLoads(green, least), red, blue}, least,
+                  after.overGreen);
+    portableTable({before.overBlue, leastOf(blue), uB, vB, baseLoads(blue, least), red, green}, least,
+                  after.overBlue);
+    unsigned newLeast = unreachable;
+    for (const auto& row : after.overRed) newLeast = std::min(newLeast, leastOf(row));
+    after.least = static_cast<std::uint16_t>(newLeast);
+}
+
+// ---- The AVX2 step: a table row is one vector of 16 lanes. Every sum is
+// the portable step's: saturating where that one saturates, and the last
+// sum, which cannot overflow once no state is unreachable, plain. The rows
+// of the chosen-over components are read as lanes from transposed copies
+// of the tables, which the step keeps beside them.
+
+#ifdef TARV_AVX2_KERNEL
+
+using Table = std::uint16_t[16][16];
+
+// The transposed copies: overRed as [b][g], overGreen as [b][r], overBlue as [g][r].
+struct Transposed {
+    alignas(32) Table red, green, blue;
+};
+
+void transpose(const Table& table, Table& out)
+{
+    for (int p = 0; p < 16; ++p)
+        for (int q = 0; q < 16; ++q) out[q][p] = table[p][q];
+}
+
+__attribute__((target("avx2"))) inline __m256i load(const std::uint16_t* line)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(line));
+}
+
+__attribute__((target("avx2"))) inline void store(std::uint16_t* line, __m256i v)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(line), v);
+}
+
+__attribute__((target("avx2"))) inline unsigned leastLane(__m256i v)
+{
+    __m128i half = _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF);
+}
+
+// Two products that share their errors: the least over rows k of
+// errors[k] + first[k], and of errors[k] + second[k].
+__attribute__((target("avx2"))) inline void chooseOverRowsTwice(const std::uint16_t (&errors)[16], const Table& first,
+                                                                const Table& second, std::uint16_t (&outFirst)[16],
+                                                                std::uint16_t (&outSecond)[16])
+{
+    __m256i a = _mm256_set1_epi16(-1), b = a;
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k) {
+        __m256i error = _mm256_set1_epi16(static_cast<short>(errors[k]));
+        a = _mm256_min_epu16(a, _mm256_adds_epu16(error, load(first[k])));
+        b = _mm256_min_epu16(b, _mm256_adds_epu16(error, load(second[k])));
+    }
+    store(outFirst, a);
+    store(outSecond, b);
+}
+
+struct VectorStep {
+    const Table& before;
+    __m256i keepCost;
+    const std::uint16_t (&overQ)[16];
+    const std::uint16_t (&overP)[16];
+    __m256i dark, bright;                      // the loads in the base lanes, 0xFFFF elsewhere
+    const std::uint16_t (&errorPLessLeast)[16];  // errorP[p] - least, modulo 2^16
+    __m256i errorQ;
+};
+
+// Writes the table and gives the least of each lane.
+__attribute__((target("avx2"))) inline __m256i vectorTable(const VectorStep& step, Table& after)
+{
+    __m256i overQ = load(step.overQ), least = _mm256_set1_epi16(-1);
+#pragma GCC unroll 16
+    for (int p = 0; p < 16; ++p) {
+        __m256i way = _mm256_min_epu16(_mm256_adds_epu16(load(step.before[p]), step.keepCost), overQ);
+        way = _mm256_min_epu16(way, _mm256_set1_epi16(static_cast<short>(step.overP[p])));
+        if (p == 0 || p == 10) way = _mm256_min_epu16(way, step.dark);
+        if (p == 5 || p == 15) way = _mm256_min_epu16(way, step.bright);
+        __m256i cost = _mm256_add_epi16(
+            way, _mm256_add_epi16(step.errorQ, _mm256_set1_epi16(static_cast<short>(step.errorPLessLeast[p]))));
+        store(after[p], cost);
+        least = _mm256_min_epu16(least, cost);
+    }
+    return least;
+}
+
+// The cost in lanes low and low + 10, 0xFFFF in the others.
+__attribute__((target("avx2"))) inline __m256i baseLanes(unsigned cost, int low)
+{
+    alignas(32) std::uint16_t lanes[16];
+    std::fill(lanes, lanes + 16, unreachable);
+    lanes[low] = lanes[low + 10] = static_cast<std::uint16_t>(cost);
+    return load(lanes);
+}
+
+__attribute__((target("avx2"))) void vectorStep(const StateTables& before, const Transposed& beforeT,
+                                                const PixelErrors& errors, StateTables& after, Transposed& afterT)
+{
+    const auto& red = errors.component[componentRed];
+    const auto& green = errors.component[componentGreen];
+    const auto& blue = errors.component[componentBlue];
+    alignas(32) std::uint16_t uR[16], vR[16], uG[16], vG[16], uB[16], vB[16];
+    chooseOverRowsTwice(red, before.overGreen, before.overBlue, uR, vR);  // [b], [g]
+    chooseOverRowsTwice(green, before.overRed, beforeT.blue, uG, vG);     // [b], [r]
+    chooseOverRowsTwice(blue, beforeT.red, beforeT.green, uB, vB);        // [g], [r]
+
+    unsigned least = before.least;
+    __m256i leastLanes = _mm256_set1_epi16(static_cast<short>(least));
+    __m256i eR = load(red), eG = load(green), eB = load(blue);
+    alignas(32) std::uint16_t rLess[16], gLess[16], bLess[16];
+    store(rLess, _mm256_sub_epi16(eR, leastLanes));
+    store(gLess, _mm256_sub_epi16(eG, leastLanes));
+    store(bLess, _mm256_sub_epi16(eB, leastLanes));
+    BaseLoads loadR = baseLoads(red, least), loadG = baseLoads(green, least), loadB = baseLoads(blue, least);
+    __m256i darkR = baseLanes(loadR.dark, 0), brightR = baseLanes(loadR.bright, 5);
+    __m256i darkG = baseLanes(loadG.dark, 0), brightG = baseLanes(loadG.bright, 5);
+    __m256i darkB = baseLanes(loadB.dark, 0), brightB = baseLanes(loadB.bright, 5);
+    __m256i keepR = _mm256_set1_epi16(static_cast<short>(leastLane(eR)));
+    __m256i keepG = _mm256_set1_epi16(static_cast<short>(leastLane(eG)));
+    __m256i keepB = _mm256_set1_epi16(static_cast<short>(leastLane(eB)));
+
+    __m256i newLeast = vectorTable({before.overRed, keepR, uR, vR, darkR, brightR, gLess, eB}, after.overRed);
+    vectorTable({before.overGreen, keepG, uG, vG, darkG, brightG, rLess, eB}, after.overGreen);
+    vectorTable({before.overBlue, keepB, uB, vB, darkB, brightB, rLess, eG}, after.overBlue);
+    vectorTable({beforeT.red, keepR, vR, uR, darkR, brightR, bLess, eG}, afterT.red);
+    vectorTable({beforeT.green, keepG, vG, uG, darkG, brightG, bLess, eR}, afterT.green);
+    vectorTable({beforeT.blue, keepB, vB, uB, darkB, brightB, gLess, eR}, afterT.blue);
+    after.least = static_cast<std::uint16_t>(leastLane(newLeast));
+}
+
+// Columns first to end - 1; the tables before `first` hold no unreachable state.
+__attribute__((target("avx2"))) void vectorColumns(StateTables* tables, const PixelErrors* errors, int first, int end)
+{
+    Transposed transposed[2];
+    const StateTables& start = tables[first - 1];
+    transpose(start.overRed, transposed[0].red);
+    transpose(start.overGreen, transposed[0].green);
+    transpose(start.overBlue, transposed[0].blue);
+    for (int x = first; x < end; ++x) {
+        int side = (x - first) & 1;
+        vectorStep(tables[x - 1], transposed[side], errors[x], tables[x], transposed[side ^ 1]);
+    }
+}
+
+#endif
+
+// The columns after column 2 hold no unreachable state: any state's two
+// components can be a base colour's, and the chosen-over one is free.
+constexpr int columnsWithUnreachable = 3;
+
+}  // namespace
+
+OptimalKernel fastestKernel()
+{
+#ifdef TARV_AVX2_KERNEL
+    if (__builtin_cpu_supports("avx2")) return OptimalKernel::avx2;
+#endif
+    return OptimalKernel::portable;
+}
+
+OptimalCoder::OptimalCoder(OptimalKernel kernel) : kernel_(kernel), tables_(std::make_unique<StateTables[]>(rowPixels)) {}
+
+std::uint32_t OptimalCoder::forwardPass(const RowErrors& errors, int width)
+{
+    int x = 0;
+    for (; x < width && (x < columnsWithUnreachable || kernel_ == OptimalKernel::portable); ++x)
+        portableStep(x == 0 ? beforeRow : tables_[x - 1], errors.pixel[x], tables_[x]);
+#ifdef TARV_AVX2_KERNEL
+    if (x < width) vectorColumns(tables_.get(), errors.pixel, x, width);
+#endif
+    std::uint32_t total = 0;
+    for (int column = 0; column < width; ++column) total += tables_[column].least;
+    return total;
+}
+
+unsigned OptimalCoder::stateCost(const RowErrors& errors, int x, Rgb4 state) const
+{
+    const StateTables& before = x == 0 ? beforeRow : tables_[x - 1];
+    unsigned way = std::min({before.overRed[state.green][state.blue], before.overGreen[state.red][state.blue],
+                             before.overBlue[state.red][state.green]});
+    if (isBaseColour(state)) way = std::min(way, unsigned{before.least});
+    return way + static_cast<unsigned>(shownError(errors.pixel[x], state));
+}
+
+namespace {
+
+std::uint8_t& componentOf(Rgb4& colour, int component)
+{
+    return component == componentRed ? colour.red : component == componentGreen ? colour.green : colour.blue;
+}
+
+}  // namespace
+
+Rgb4 OptimalCoder::cheapestAlong(const RowErrors& errors, int x, Rgb4 state, int component) const
+{
+    Rgb4 best = state;
+    unsigned bestCost = ~0u;
+    for (int v = 0; v < 16; ++v) {
+        componentOf(state, component) = static_cast<std::uint8_t>(v);
+        unsigned cost = stateCost(errors, x, state);
+        if (cost < bestCost) best = state, bestCost = cost;
+    }
+    return best;
+}
+
+Rgb4 OptimalCoder::cheapestState(const RowErrors& errors, int x) const
+{
+    const auto& overRed = tables_[x].overRed;
+    int cell = static_cast<int>(std::min_element(&overRed[0][0], &overRed[0][0] + 256) - &overRed[0][0]);
+    Rgb4 state{0, static_cast<std::uint8_t>(cell >> 4), static_cast<std::uint8_t>(cell & 15)};
+    return cheapestAlong(errors, x, state, componentRed);
+}
+
+void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown) const
+{
+    Rgb4 state = cheapestState(errors, width - 1);
+    for (int x = width - 1; x >= 0; --x) {
+        shown.pixel[x] = state;
+        // A base colour loads at no more than the least cost before, below
+        // any change; column 0 holds base colours only.
+        if (x == 0 || isBaseColour(state)) {
+            codes.code[x] = baseColourCode(state);
+            if (x > 0) state = cheapestState(errors, x - 1);
+            continue;
+        }
+        const StateTables& before = tables_[x - 1];
+        unsigned green = before.overGreen[state.red][state.blue], red = before.overRed[state.green][state.blue],
+                 blue = before.overBlue[state.red][state.green];
+        int component = green <= red && green <= blue ? componentGreen : red <= blue ? componentRed : componentBlue;
+        static constexpr HamCode controls[3] = {hamSetRed, hamSetGreen, hamSetBlue};
+        codes.code[x] = static_cast<HamCode>(controls[component] | componentOf(state, component));
+        state = cheapestAlong(errors, x - 1, state, component);
+    }
+}
