@@ -4,8 +4,8 @@
 // straight into the frame screen, the frame's samples stored behind them,
 // and the record written from the screen.
 
-#include "driver/chunk_walk.h"
-#include "driver/conversion_job.h"
+#include "avi/chunk_walk.h"
+#include "dialog/conversion_job.h"
 #include "platform/console.h"
 #include "platform/key_poll.h"
 #include "rev101/frame_screen.h"

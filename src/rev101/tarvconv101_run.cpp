@@ -1,7 +1,7 @@
 #include "rev101/tarvconv101_run.h"
 
-#include "driver/dialog.h"
-#include "driver/run_job.h"
+#include "dialog/dialog.h"
+#include "dialog/run_job.h"
 #include "platform/program_end.h"
 #include "rev101/frame_loop101.h"
 

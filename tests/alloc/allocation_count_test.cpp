@@ -1,7 +1,7 @@
 // A conversion allocates what it needs once: a movie of 200 frames costs
 // as many heap allocations as one of 10.
 
-#include "driver/tarvconv_run.h"
+#include "rev103/tarvconv_run.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 

@@ -1,7 +1,7 @@
 // Whole conversions by tarvconv, compared byte for byte with the Tarvex
 // file that the movie and the sound must give.
 
-#include "driver/tarvconv_run.h"
+#include "rev103/tarvconv_run.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 

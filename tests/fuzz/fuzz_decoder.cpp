@@ -1,7 +1,7 @@
 // Any bytes as a Tarvex file for the player's decoder: the header checked,
 // the records laid out to the last byte, every whole record decoded.
 
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // header walked, every chunk converted. The run must end with status 0 or 1
 // and leave an output of the header and whole frame records only.
 
-#include "driver/tarvconv_run.h"
+#include "rev103/tarvconv_run.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the harnesses: small movies of the shapes that
 // writers produce, WAVs, and Tarvex files.
 
-#include "riff_writer.h"
+#include "riff/riff_writer.h"
 
 #include <cstdio>
 #include <string>

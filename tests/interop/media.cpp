@@ -1,6 +1,6 @@
 #include "interop/media.h"
 
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <algorithm>
 #include <cmath>

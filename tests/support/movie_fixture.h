@@ -2,7 +2,7 @@
 // Movies, sounds and the Tarvex bytes they must give, for the end-to-end tests.
 
 #include "encoder/picture.h"
-#include "riff_writer.h"
+#include "riff/riff_writer.h"
 
 #include <cstdint>
 #include <string>

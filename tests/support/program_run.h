@@ -2,7 +2,7 @@
 // Running the real programs: answers piped on standard input, everything
 // they print captured, in a scratch folder of each test's own.
 
-#include "riff_writer.h"
+#include "riff/riff_writer.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "encoder/picture.h"
 #include "support/program_run.h"
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <string>
 #include <vector>

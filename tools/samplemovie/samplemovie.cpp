@@ -3,7 +3,7 @@
 // sample.avi (320 x 200 RGB555, 25 frames per second, 4 seconds) and
 // sample.wav (8-bit mono, 11025 Hz, a major chord).
 
-#include "riff_writer.h"
+#include "riff/riff_writer.h"
 
 #include <cmath>
 #include <cstdio>

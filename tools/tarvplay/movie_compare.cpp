@@ -1,7 +1,7 @@
 #include "tarvplay/movie_compare.h"
 
 #include "avi/avi_header.h"
-#include "driver/chunk_walk.h"
+#include "avi/chunk_walk.h"
 #include "encoder/colour_reduction.h"
 #include "platform/program_end.h"
 

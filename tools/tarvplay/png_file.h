@@ -1,7 +1,7 @@
 #pragma once
 // One decoded picture as an 8-bit RGB PNG file.
 
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <string>
 

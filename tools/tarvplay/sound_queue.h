@@ -2,7 +2,7 @@
 // The player's sound: signed 8-bit samples, one or two channels, queued to
 // the audio device a few frames ahead of the pictures.
 
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "output/tarvex_writer.h"
 #include "platform/program_end.h"
-#include "riff_writer.h"
+#include "riff/riff_writer.h"
 #include "tarvplay/png_file.h"
 #include "tarvplay/progress_bar.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/byte_file.h"
 #include "platform/console.h"
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include "encoder/ham_encoder.h"
 

@@ -3,8 +3,8 @@
 // signals watched from the first question on, the end caught wherever it
 // comes from, every file closed, the status returned.
 
-#include "driver/chunk_walk.h"
-#include "driver/conversion_job.h"
+#include "avi/chunk_walk.h"
+#include "dialog/conversion_job.h"
 #include "platform/program_end.h"
 #include "platform/stop_signals.h"
 

@@ -1,4 +1,4 @@
-#include "driver/conversion_job.h"
+#include "dialog/conversion_job.h"
 
 int closeJob(ConversionJob& job, Console& console, int status)
 {

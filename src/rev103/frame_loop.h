@@ -4,8 +4,8 @@
 // HAM6-coded, shown in the preview and packed bottom-up, written top-down,
 // followed by its sound.
 
-#include "driver/chunk_walk.h"
-#include "driver/conversion_job.h"
+#include "avi/chunk_walk.h"
+#include "dialog/conversion_job.h"
 #include "platform/console.h"
 #include "platform/key_poll.h"
 #include "preview/preview_window.h"

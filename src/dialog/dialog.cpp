@@ -1,4 +1,4 @@
-#include "driver/dialog.h"
+#include "dialog/dialog.h"
 
 #include "platform/program_end.h"
 

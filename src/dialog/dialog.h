@@ -1,7 +1,7 @@
 #pragma once
 // The steps of the console dialog that both revisions share.
 
-#include "driver/conversion_job.h"
+#include "dialog/conversion_job.h"
 #include "platform/console.h"
 
 #include <string>

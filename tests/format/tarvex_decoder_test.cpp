@@ -1,7 +1,7 @@
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include "encoder/bitplane_packer.h"
-#include "tarvplay_support.h"
+#include "tarvplay/tarvplay_support.h"
 
 #include <gtest/gtest.h>
 

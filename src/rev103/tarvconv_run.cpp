@@ -1,8 +1,8 @@
-#include "driver/tarvconv_run.h"
+#include "rev103/tarvconv_run.h"
 
-#include "driver/dialog.h"
-#include "driver/frame_loop.h"
-#include "driver/run_job.h"
+#include "dialog/dialog.h"
+#include "rev103/frame_loop.h"
+#include "dialog/run_job.h"
 #include "preview/preview_window.h"
 
 #include <memory>

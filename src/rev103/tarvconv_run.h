@@ -1,7 +1,7 @@
 #pragma once
 // Revision 1.03 from its banner to its end, in-process: returns the exit status.
 
-#include "driver/dialog.h"
+#include "dialog/dialog.h"
 #include "platform/console.h"
 #include "platform/key_poll.h"
 

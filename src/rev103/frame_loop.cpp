@@ -1,4 +1,4 @@
-#include "driver/frame_loop.h"
+#include "rev103/frame_loop.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"

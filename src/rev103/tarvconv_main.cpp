@@ -1,4 +1,4 @@
-#include "driver/tarvconv_run.h"
+#include "rev103/tarvconv_run.h"
 
 int main(int argc, char** argv)
 {

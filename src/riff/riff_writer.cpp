@@ -1,4 +1,4 @@
-#include "riff_writer.h"
+#include "riff/riff_writer.h"
 
 #include <cstdio>
 
