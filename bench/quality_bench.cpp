@@ -12,7 +12,7 @@
 
 #include "encoder/explicit_ham_pass.h"
 #include "encoder/row_coder.h"
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <algorithm>
 #include <atomic>

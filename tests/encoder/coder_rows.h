@@ -3,7 +3,7 @@
 // codes costs when it is decoded by the HAM6 rules.
 
 #include "encoder/source_errors.h"
-#include "tarvplay/tarvex_decoder.h"
+#include "format/tarvex_decoder.h"
 
 #include <algorithm>
 #include <array>
