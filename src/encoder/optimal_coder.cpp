@@ -116,6 +116,11 @@ void portableStep(const StateTables& before, const PixelErrors& errors, StateTab
 
 #ifdef TARV_AVX2_KERNEL
 
+// The tables of columns 0 and 1 still hold unreachable cells; from column
+// 2 on none: any two kept components can be reached from a base colour that
+// holds one of them, and the chosen-over one is free.
+constexpr int columnsWithUnreachable = 2;
+
 using Table = std::uint16_t[16][16];
 
 // The transposed copies: overRed as [b][g], overGreen as [b][r], overBlue as [g][r].
@@ -172,7 +177,9 @@ struct VectorStep {
     __m256i errorQ;
 };
 
-// Writes the table and gives the least of each lane.
+// Writes the table and gives the least of each lane. While some states are
+// unreachable (Unreachable), their cells keep 0xFFFF.
+template <bool Unreachable>
 __attribute__((target("avx2"))) inline __m256i vectorTable(const VectorStep& step, Table& after)
 {
     __m256i overQ = load(step.overQ), least = _mm256_set1_epi16(-1);
@@ -184,6 +191,7 @@ __attribute__((target("avx2"))) inline __m256i vectorTable(const VectorStep& ste
         if (p == 5 || p == 15) way = _mm256_min_epu16(way, step.bright);
         __m256i cost = _mm256_add_epi16(
             way, _mm256_add_epi16(step.errorQ, _mm256_set1_epi16(static_cast<short>(step.errorPLessLeast[p]))));
+        if constexpr (Unreachable) cost = _mm256_or_si256(cost, _mm256_cmpeq_epi16(way, _mm256_set1_epi16(-1)));
         store(after[p], cost);
         least = _mm256_min_epu16(least, cost);
     }
@@ -199,6 +207,7 @@ __attribute__((target("avx2"))) inline __m256i baseLanes(unsigned cost, int low)
     return load(lanes);
 }
 
+template <bool Unreachable>
 __attribute__((target("avx2"))) void vectorStep(const StateTables& before, const Transposed& beforeT,
                                                 const PixelErrors& errors, StateTables& after, Transposed& afterT)
 {
@@ -225,34 +234,33 @@ __attribute__((target("avx2"))) void vectorStep(const StateTables& before, const
     __m256i keepG = _mm256_set1_epi16(static_cast<short>(leastLane(eG)));
     __m256i keepB = _mm256_set1_epi16(static_cast<short>(leastLane(eB)));
 
-    __m256i newLeast = vectorTable({before.overRed, keepR, uR, vR, darkR, brightR, gLess, eB}, after.overRed);
-    vectorTable({before.overGreen, keepG, uG, vG, darkG, brightG, rLess, eB}, after.overGreen);
-    vectorTable({before.overBlue, keepB, uB, vB, darkB, brightB, rLess, eG}, after.overBlue);
-    vectorTable({beforeT.red, keepR, vR, uR, darkR, brightR, bLess, eG}, afterT.red);
-    vectorTable({beforeT.green, keepG, vG, uG, darkG, brightG, bLess, eR}, afterT.green);
-    vectorTable({beforeT.blue, keepB, vB, uB, darkB, brightB, gLess, eR}, afterT.blue);
+    __m256i newLeast = vectorTable<Unreachable>({before.overRed, keepR, uR, vR, darkR, brightR, gLess, eB}, after.overRed);
+    vectorTable<Unreachable>({before.overGreen, keepG, uG, vG, darkG, brightG, rLess, eB}, after.overGreen);
+    vectorTable<Unreachable>({before.overBlue, keepB, uB, vB, darkB, brightB, rLess, eG}, after.overBlue);
+    vectorTable<Unreachable>({beforeT.red, keepR, vR, uR, darkR, brightR, bLess, eG}, afterT.red);
+    vectorTable<Unreachable>({beforeT.green, keepG, vG, uG, darkG, brightG, bLess, eR}, afterT.green);
+    vectorTable<Unreachable>({beforeT.blue, keepB, vB, uB, darkB, brightB, gLess, eR}, afterT.blue);
     after.least = static_cast<std::uint16_t>(leastLane(newLeast));
 }
 
-// Columns first to end - 1; the tables before `first` hold no unreachable state.
-__attribute__((target("avx2"))) void vectorColumns(StateTables* tables, const PixelErrors* errors, int first, int end)
+// The columns from 0 to width - 1.
+__attribute__((target("avx2"))) void vectorColumns(StateTables* tables, const PixelErrors* errors, int width)
 {
     Transposed transposed[2];
-    const StateTables& start = tables[first - 1];
-    transpose(start.overRed, transposed[0].red);
-    transpose(start.overGreen, transposed[0].green);
-    transpose(start.overBlue, transposed[0].blue);
-    for (int x = first; x < end; ++x) {
-        int side = (x - first) & 1;
-        vectorStep(tables[x - 1], transposed[side], errors[x], tables[x], transposed[side ^ 1]);
+    transpose(beforeRow.overRed, transposed[0].red);
+    transpose(beforeRow.overGreen, transposed[0].green);
+    transpose(beforeRow.overBlue, transposed[0].blue);
+    for (int x = 0; x < width; ++x) {
+        const StateTables& before = x == 0 ? beforeRow : tables[x - 1];
+        int side = x & 1;
+        if (x < columnsWithUnreachable)
+            vectorStep<true>(before, transposed[side], errors[x], tables[x], transposed[side ^ 1]);
+        else
+            vectorStep<false>(before, transposed[side], errors[x], tables[x], transposed[side ^ 1]);
     }
 }
 
 #endif
-
-// The columns after column 2 hold no unreachable state: any state's two
-// components can be a base colour's, and the chosen-over one is free.
-constexpr int columnsWithUnreachable = 3;
 
 }  // namespace
 
@@ -268,24 +276,14 @@ OptimalCoder::OptimalCoder(OptimalKernel kernel) : kernel_(kernel), tables_(std:
 
 std::uint32_t OptimalCoder::forwardPass(const RowErrors& errors, int width)
 {
-    int x = 0;
-    for (; x < width && (x < columnsWithUnreachable || kernel_ == OptimalKernel::portable); ++x)
-        portableStep(x == 0 ? beforeRow : tables_[x - 1], errors.pixel[x], tables_[x]);
 #ifdef TARV_AVX2_KERNEL
-    if (x < width) vectorColumns(tables_.get(), errors.pixel, x, width);
+    if (kernel_ == OptimalKernel::avx2) vectorColumns(tables_.get(), errors.pixel, width);
 #endif
+    if (kernel_ == OptimalKernel::portable)
+        for (int x = 0; x < width; ++x) portableStep(tablesBefore(x), errors.pixel[x], tables_[x]);
     std::uint32_t total = 0;
     for (int column = 0; column < width; ++column) total += tables_[column].least;
     return total;
-}
-
-unsigned OptimalCoder::stateCost(const RowErrors& errors, int x, Rgb4 state) const
-{
-    const StateTables& before = x == 0 ? beforeRow : tables_[x - 1];
-    unsigned way = std::min({before.overRed[state.green][state.blue], before.overGreen[state.red][state.blue],
-                             before.overBlue[state.red][state.green]});
-    if (isBaseColour(state)) way = std::min(way, unsigned{before.least});
-    return way + static_cast<unsigned>(shownError(errors.pixel[x], state));
 }
 
 namespace {
@@ -295,26 +293,52 @@ std::uint8_t& componentOf(Rgb4& colour, int component)
     return component == componentRed ? colour.red : component == componentGreen ? colour.green : colour.blue;
 }
 
+// The half whose base colours hold both values, or -1.
+int pairHalf(int p, int q) { return baseHalf(p) == baseHalf(q) ? baseHalf(p) : -1; }
+
+// Of the states at a column that differ from `state` in component C only,
+// the cheapest, by the tables before the column. The kept components'
+// errors are the same for all of them and left out.
+template <int C>
+Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state)
+{
+    int r = state.red, g = state.green, b = state.blue;
+    int half = C == componentRed ? pairHalf(g, b) : C == componentGreen ? pairHalf(r, b) : pairHalf(r, g);
+    unsigned bestCost = ~0u;
+    int best = 0;
+    for (int v = 0; v < 16; ++v) {
+        unsigned way;
+        if constexpr (C == componentRed)
+            way = std::min({before.overRed[g][b], before.overGreen[v][b], before.overBlue[v][g]});
+        else if constexpr (C == componentGreen)
+            way = std::min({before.overRed[v][b], before.overGreen[r][b], before.overBlue[r][v]});
+        else
+            way = std::min({before.overRed[g][v], before.overGreen[r][v], before.overBlue[r][g]});
+        if (half >= 0 && baseHalf(v) == half) way = std::min(way, unsigned{before.least});
+        unsigned cost = way + errors.component[C][v];
+        if (cost < bestCost) bestCost = cost, best = v;
+    }
+    componentOf(state, C) = static_cast<std::uint8_t>(best);
+    return state;
+}
+
+Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state, int component)
+{
+    if (component == componentRed) return cheapestAlong<componentRed>(before, errors, state);
+    if (component == componentGreen) return cheapestAlong<componentGreen>(before, errors, state);
+    return cheapestAlong<componentBlue>(before, errors, state);
+}
+
 }  // namespace
 
-Rgb4 OptimalCoder::cheapestAlong(const RowErrors& errors, int x, Rgb4 state, int component) const
-{
-    Rgb4 best = state;
-    unsigned bestCost = ~0u;
-    for (int v = 0; v < 16; ++v) {
-        componentOf(state, component) = static_cast<std::uint8_t>(v);
-        unsigned cost = stateCost(errors, x, state);
-        if (cost < bestCost) best = state, bestCost = cost;
-    }
-    return best;
-}
+const StateTables& OptimalCoder::tablesBefore(int x) const { return x == 0 ? beforeRow : tables_[x - 1]; }
 
 Rgb4 OptimalCoder::cheapestState(const RowErrors& errors, int x) const
 {
     const auto& overRed = tables_[x].overRed;
     int cell = static_cast<int>(std::min_element(&overRed[0][0], &overRed[0][0] + 256) - &overRed[0][0]);
     Rgb4 state{0, static_cast<std::uint8_t>(cell >> 4), static_cast<std::uint8_t>(cell & 15)};
-    return cheapestAlong(errors, x, state, componentRed);
+    return cheapestAlong(tablesBefore(x), errors.pixel[x], state, componentRed);
 }
 
 void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown) const
@@ -335,6 +359,6 @@ void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes,
         int component = green <= red && green <= blue ? componentGreen : red <= blue ? componentRed : componentBlue;
         static constexpr HamCode controls[3] = {hamSetRed, hamSetGreen, hamSetBlue};
         codes.code[x] = static_cast<HamCode>(controls[component] | componentOf(state, component));
-        state = cheapestAlong(errors, x - 1, state, component);
+        state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component);
     }
 }

@@ -8,16 +8,17 @@
 // where A_R[g][b] is the least cost at column x - 1 of any state (., g, b)
 // (set red), likewise A_G and A_B, and P the least cost of all when
 // (r, g, b) is a base colour (load it). Column x's own tables follow from
-// column x - 1's by six 16 x 16 min-plus products, two per table:
+// column x - 1's by six min-plus products of a component's 16 errors with
+// a 16 x 16 table, two per table:
 //     new A_R[g][b] = E_G[g] + E_B[b] + min(A_R[g][b] + min_r E_R[r],
 //                     min_r (E_R[r] + A_G[r][b]), min_r (E_R[r] + A_B[r][g]), base)
 // and so on, about 16 x 256 operations a column. Costs are 16-bit: each
 // column's tables are kept less the least cost of the column before, so a
 // table holds at most three columns' errors (any state is three changes
 // from the cheapest one), below 3 x 2^14, and no sum of the step overflows.
-// The two columns after column 0 still hold unreachable states, kept at
-// 0xFFFF by saturating sums. The row's total is the sum of the least costs
-// taken off.
+// Column 0's and column 1's tables still hold unreachable states, kept at
+// 0xFFFF by saturating sums and left there. The row's total is the sum of
+// the least costs taken off.
 //
 // The codes come from a trace back through the tables, which are kept for
 // every column (1.5 KiB each): from a cheapest state of the last column,
@@ -65,8 +66,6 @@ private:
     OptimalKernel kernel_;
     std::unique_ptr<StateTables[]> tables_;  // one for every column
 
-    unsigned stateCost(const RowErrors& errors, int x, Rgb4 state) const;
-    // The cheapest of the states at column x that differ from `state` in one component only.
-    Rgb4 cheapestAlong(const RowErrors& errors, int x, Rgb4 state, int component) const;
+    const StateTables& tablesBefore(int x) const;
     Rgb4 cheapestState(const RowErrors& errors, int x) const;
 };
