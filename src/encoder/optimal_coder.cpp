@@ -110,9 +110,9 @@ void portableStep(const StateTables& before, const PixelErrors& errors, StateTab
 
 // ---- The AVX2 step: a table row is one vector of 16 lanes. Every sum is
 // the portable step's: saturating where that one saturates, and the last
-// sum, which cannot overflow once no state is unreachable, plain. The rows
-// of the chosen-over components are read as lanes from transposed copies
-// of the tables, which the step keeps beside them.
+// sum, which cannot overflow, plain (keeping unreachable cells where there
+// are any). Products over a table's rows take the least of its row
+// vectors; products over its lanes fold its rows together.
 
 #ifdef TARV_AVX2_KERNEL
 
@@ -122,17 +122,6 @@ void portableStep(const StateTables& before, const PixelErrors& errors, StateTab
 constexpr int columnsWithUnreachable = 2;
 
 using Table = std::uint16_t[16][16];
-
-// The transposed copies: overRed as [b][g], overGreen as [b][r], overBlue as [g][r].
-struct Transposed {
-    alignas(32) Table red, green, blue;
-};
-
-void transpose(const Table& table, Table& out)
-{
-    for (int p = 0; p < 16; ++p)
-        for (int q = 0; q < 16; ++q) out[q][p] = table[p][q];
-}
 
 __attribute__((target("avx2"))) inline __m256i load(const std::uint16_t* line)
 {
@@ -150,21 +139,44 @@ __attribute__((target("avx2"))) inline unsigned leastLane(__m256i v)
     return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF);
 }
 
-// Two products that share their errors: the least over rows k of
-// errors[k] + first[k], and of errors[k] + second[k].
-__attribute__((target("avx2"))) inline void chooseOverRowsTwice(const std::uint16_t (&errors)[16], const Table& first,
-                                                                const Table& second, std::uint16_t (&outFirst)[16],
-                                                                std::uint16_t (&outSecond)[16])
+// For every lane q, the least over rows k of errors[k] + table[k][q].
+__attribute__((target("avx2"))) inline __m256i chooseOverRows(const std::uint16_t (&errors)[16], const Table& table)
 {
-    __m256i a = _mm256_set1_epi16(-1), b = a;
+    __m256i least = _mm256_set1_epi16(-1);
 #pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) {
-        __m256i error = _mm256_set1_epi16(static_cast<short>(errors[k]));
-        a = _mm256_min_epu16(a, _mm256_adds_epu16(error, load(first[k])));
-        b = _mm256_min_epu16(b, _mm256_adds_epu16(error, load(second[k])));
+    for (int k = 0; k < 16; ++k)
+        least = _mm256_min_epu16(least, _mm256_adds_epu16(_mm256_set1_epi16(static_cast<short>(errors[k])), load(table[k])));
+    return least;
+}
+
+// For every row p, the least over lanes k of errors[k] + table[p][k]. The
+// sixteen rows' sums are folded pairwise: two rows' lanes interleaved and
+// the neighbours' least taken, then pairs of those in 32-bit, 64-bit and
+// 128-bit lanes, until lane p holds row p's least.
+__attribute__((target("avx2"))) inline __m256i chooseOverLanes(__m256i errors, const Table& table)
+{
+    __m256i v[16];
+#pragma GCC unroll 16
+    for (int p = 0; p < 16; ++p) v[p] = _mm256_adds_epu16(errors, load(table[p]));
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        __m256i a = v[2 * k], b = v[2 * k + 1];
+        v[k] = _mm256_min_epu16(_mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA),
+                                _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA));
     }
-    store(outFirst, a);
-    store(outSecond, b);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        __m256i a = v[2 * k], b = v[2 * k + 1];
+        v[k] = _mm256_min_epu16(_mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA),
+                                _mm256_blend_epi32(_mm256_srli_epi64(a, 32), b, 0xAA));
+    }
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        __m256i a = v[2 * k], b = v[2 * k + 1];
+        v[k] = _mm256_min_epu16(_mm256_blend_epi32(a, _mm256_bslli_epi128(b, 8), 0xCC),
+                                _mm256_blend_epi32(_mm256_bsrli_epi128(a, 8), b, 0xCC));
+    }
+    return _mm256_min_epu16(_mm256_permute2x128_si256(v[0], v[1], 0x20), _mm256_permute2x128_si256(v[0], v[1], 0x31));
 }
 
 struct VectorStep {
@@ -208,55 +220,48 @@ __attribute__((target("avx2"))) inline __m256i baseLanes(unsigned cost, int low)
 }
 
 template <bool Unreachable>
-__attribute__((target("avx2"))) void vectorStep(const StateTables& before, const Transposed& beforeT,
-                                                const PixelErrors& errors, StateTables& after, Transposed& afterT)
+__attribute__((target("avx2"))) void vectorStep(const StateTables& before, const PixelErrors& errors, StateTables& after)
 {
     const auto& red = errors.component[componentRed];
     const auto& green = errors.component[componentGreen];
     const auto& blue = errors.component[componentBlue];
+    __m256i eR = load(red), eG = load(green), eB = load(blue);
     alignas(32) std::uint16_t uR[16], vR[16], uG[16], vG[16], uB[16], vB[16];
-    chooseOverRowsTwice(red, before.overGreen, before.overBlue, uR, vR);  // [b], [g]
-    chooseOverRowsTwice(green, before.overRed, beforeT.blue, uG, vG);     // [b], [r]
-    chooseOverRowsTwice(blue, beforeT.red, beforeT.green, uB, vB);        // [g], [r]
+    store(uR, chooseOverRows(red, before.overGreen));   // [b]
+    store(vR, chooseOverRows(red, before.overBlue));    // [g]
+    store(uG, chooseOverRows(green, before.overRed));   // [b]
+    store(vG, chooseOverLanes(eG, before.overBlue));    // [r]
+    store(uB, chooseOverLanes(eB, before.overRed));     // [g]
+    store(vB, chooseOverLanes(eB, before.overGreen));   // [r]
 
     unsigned least = before.least;
     __m256i leastLanes = _mm256_set1_epi16(static_cast<short>(least));
-    __m256i eR = load(red), eG = load(green), eB = load(blue);
-    alignas(32) std::uint16_t rLess[16], gLess[16], bLess[16];
+    alignas(32) std::uint16_t rLess[16], gLess[16];
     store(rLess, _mm256_sub_epi16(eR, leastLanes));
     store(gLess, _mm256_sub_epi16(eG, leastLanes));
-    store(bLess, _mm256_sub_epi16(eB, leastLanes));
     BaseLoads loadR = baseLoads(red, least), loadG = baseLoads(green, least), loadB = baseLoads(blue, least);
-    __m256i darkR = baseLanes(loadR.dark, 0), brightR = baseLanes(loadR.bright, 5);
-    __m256i darkG = baseLanes(loadG.dark, 0), brightG = baseLanes(loadG.bright, 5);
-    __m256i darkB = baseLanes(loadB.dark, 0), brightB = baseLanes(loadB.bright, 5);
     __m256i keepR = _mm256_set1_epi16(static_cast<short>(leastLane(eR)));
     __m256i keepG = _mm256_set1_epi16(static_cast<short>(leastLane(eG)));
     __m256i keepB = _mm256_set1_epi16(static_cast<short>(leastLane(eB)));
 
-    __m256i newLeast = vectorTable<Unreachable>({before.overRed, keepR, uR, vR, darkR, brightR, gLess, eB}, after.overRed);
-    vectorTable<Unreachable>({before.overGreen, keepG, uG, vG, darkG, brightG, rLess, eB}, after.overGreen);
-    vectorTable<Unreachable>({before.overBlue, keepB, uB, vB, darkB, brightB, rLess, eG}, after.overBlue);
-    vectorTable<Unreachable>({beforeT.red, keepR, vR, uR, darkR, brightR, bLess, eG}, afterT.red);
-    vectorTable<Unreachable>({beforeT.green, keepG, vG, uG, darkG, brightG, bLess, eR}, afterT.green);
-    vectorTable<Unreachable>({beforeT.blue, keepB, vB, uB, darkB, brightB, gLess, eR}, afterT.blue);
+    __m256i newLeast = vectorTable<Unreachable>(
+        {before.overRed, keepR, uR, vR, baseLanes(loadR.dark, 0), baseLanes(loadR.bright, 5), gLess, eB}, after.overRed);
+    vectorTable<Unreachable>(
+        {before.overGreen, keepG, uG, vG, baseLanes(loadG.dark, 0), baseLanes(loadG.bright, 5), rLess, eB}, after.overGreen);
+    vectorTable<Unreachable>(
+        {before.overBlue, keepB, uB, vB, baseLanes(loadB.dark, 0), baseLanes(loadB.bright, 5), rLess, eG}, after.overBlue);
     after.least = static_cast<std::uint16_t>(leastLane(newLeast));
 }
 
 // The columns from 0 to width - 1.
 __attribute__((target("avx2"))) void vectorColumns(StateTables* tables, const PixelErrors* errors, int width)
 {
-    Transposed transposed[2];
-    transpose(beforeRow.overRed, transposed[0].red);
-    transpose(beforeRow.overGreen, transposed[0].green);
-    transpose(beforeRow.overBlue, transposed[0].blue);
     for (int x = 0; x < width; ++x) {
         const StateTables& before = x == 0 ? beforeRow : tables[x - 1];
-        int side = x & 1;
         if (x < columnsWithUnreachable)
-            vectorStep<true>(before, transposed[side], errors[x], tables[x], transposed[side ^ 1]);
+            vectorStep<true>(before, errors[x], tables[x]);
         else
-            vectorStep<false>(before, transposed[side], errors[x], tables[x], transposed[side ^ 1]);
+            vectorStep<false>(before, errors[x], tables[x]);
     }
 }
 
@@ -316,7 +321,8 @@ Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 st
             way = std::min({before.overRed[g][v], before.overGreen[r][v], before.overBlue[r][g]});
         if (half >= 0 && baseHalf(v) == half) way = std::min(way, unsigned{before.least});
         unsigned cost = way + errors.component[C][v];
-        if (cost < bestCost) bestCost = cost, best = v;
+        best = cost < bestCost ? v : best;  // a selection: which is cheapest is anyone's guess
+        bestCost = std::min(cost, bestCost);
     }
     componentOf(state, C) = static_cast<std::uint8_t>(best);
     return state;
@@ -336,7 +342,7 @@ const StateTables& OptimalCoder::tablesBefore(int x) const { return x == 0 ? bef
 Rgb4 OptimalCoder::cheapestState(const RowErrors& errors, int x) const
 {
     const auto& overRed = tables_[x].overRed;
-    int cell = static_cast<int>(std::min_element(&overRed[0][0], &overRed[0][0] + 256) - &overRed[0][0]);
+    int cell = static_cast<int>(std::find(&overRed[0][0], &overRed[0][0] + 256, tables_[x].least) - &overRed[0][0]);
     Rgb4 state{0, static_cast<std::uint8_t>(cell >> 4), static_cast<std::uint8_t>(cell & 15)};
     return cheapestAlong(tablesBefore(x), errors.pixel[x], state, componentRed);
 }
