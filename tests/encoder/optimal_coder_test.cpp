@@ -47,21 +47,26 @@ struct ShortRow {
     SourceDepth depth;
 };
 
-// Four columns each: the fourth is the first that the vector kernel codes.
+// Five columns each: columns 0 and 1 still hold unreachable states, the
+// later ones none, and the vector kernel takes each its own way.
 const ShortRow shortRows[] = {
     // From black to orange, (15, 8, 3) in 4 bits: greedy sets red, then
     // green, and shows red and yellow fringes on the way.
-    {"edge to orange", {{0, 0, 0}, {0, 0, 0}, {255, 136, 51}, {255, 136, 51}}, SourceDepth::eightBits},
-    {"flat grey", {{119, 119, 119}, {119, 119, 119}, {119, 119, 119}, {119, 119, 119}}, SourceDepth::eightBits},
-    {"white black white black", {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0}}, SourceDepth::eightBits},
-    {"magenta green swaps", {{255, 0, 255}, {0, 255, 0}, {255, 0, 255}, {0, 255, 0}}, SourceDepth::eightBits},
-    {"colours between steps", {{8, 25, 42}, {59, 76, 93}, {110, 127, 144}, {161, 178, 195}}, SourceDepth::eightBits},
-    {"five-bit ramp", {{1, 30, 7}, {9, 22, 15}, {17, 14, 23}, {25, 6, 31}}, SourceDepth::fiveBits},
+    {"edge to orange", {{0, 0, 0}, {0, 0, 0}, {255, 136, 51}, {255, 136, 51}, {255, 136, 51}}, SourceDepth::eightBits},
+    {"flat grey", {{119, 119, 119}, {119, 119, 119}, {119, 119, 119}, {119, 119, 119}, {119, 119, 119}},
+     SourceDepth::eightBits},
+    {"white black white black", {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {255, 255, 255}},
+     SourceDepth::eightBits},
+    {"magenta green swaps", {{255, 0, 255}, {0, 255, 0}, {255, 0, 255}, {0, 255, 0}, {255, 0, 255}},
+     SourceDepth::eightBits},
+    {"colours between steps", {{8, 25, 42}, {59, 76, 93}, {110, 127, 144}, {161, 178, 195}, {212, 229, 246}},
+     SourceDepth::eightBits},
+    {"five-bit ramp", {{1, 30, 7}, {9, 22, 15}, {17, 14, 23}, {25, 6, 31}, {31, 0, 27}}, SourceDepth::fiveBits},
 };
 
 TEST(OptimalCoder, ShortRowsReachTheOptimumThatBruteForceFinds)
 {
-    constexpr int width = 4;
+    constexpr int width = 5;
     for (const ShortRow& row : shortRows) {
         RowErrors errors = errorsOf(sourceRow(row.pixels, row.depth));
         unsigned best = bruteForceBest(errors, width);
@@ -77,7 +82,7 @@ TEST(OptimalCoder, ShortRowsReachTheOptimumThatBruteForceFinds)
 
 TEST(OptimalCoder, GreedyFringesWhereTheOptimumDoesNot)
 {
-    constexpr int width = 4;
+    constexpr int width = 5;
     SourceRow row = sourceRow(shortRows[0].pixels);
     RowErrors errors = errorsOf(row);
     CodeRow greedyCodes;
