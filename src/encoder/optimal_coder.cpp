@@ -309,8 +309,10 @@ Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 st
 {
     int r = state.red, g = state.green, b = state.blue;
     int half = C == componentRed ? pairHalf(g, b) : C == componentGreen ? pairHalf(r, b) : pairHalf(r, g);
-    unsigned bestCost = ~0u;
-    int best = 0;
+    // Each cost with its value in the low four bits: the least key is the
+    // cheapest value, the lowest of equals, and the least of sixteen keys
+    // needs no chain of choices.
+    unsigned least = ~0u;
     for (int v = 0; v < 16; ++v) {
         unsigned way;
         if constexpr (C == componentRed)
@@ -320,10 +322,9 @@ Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 st
         else
             way = std::min({before.overRed[g][v], before.overGreen[r][v], before.overBlue[r][g]});
         if (half >= 0 && baseHalf(v) == half) way = std::min(way, unsigned{before.least});
-        unsigned cost = way + errors.component[C][v];
-        best = cost < bestCost ? v : best;  // a selection: which is cheapest is anyone's guess
-        bestCost = std::min(cost, bestCost);
+        least = std::min(least, (way + errors.component[C][v]) << 4 | static_cast<unsigned>(v));
     }
+    unsigned best = least & 15;
     componentOf(state, C) = static_cast<std::uint8_t>(best);
     return state;
 }
