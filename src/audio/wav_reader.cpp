@@ -1,7 +1,5 @@
 #include "audio/wav_reader.h"
 
-#include "platform/program_end.h"
-
 std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate)
 {
     if (frameRate == 0) return 0;
@@ -19,39 +17,22 @@ std::int16_t periodFor(std::int16_t sampleRate)
     return period < -32768 || period > 32767 ? std::int16_t{-32768} : static_cast<std::int16_t>(period);
 }
 
-static bool startsWithRiff(ByteFile& wav) { return idIs(readChunkId(wav), "RIFF"); }
-
-void openAudioFile(Console& console, ByteFile& wav, std::string& path, bool stopOnUnusablePath)
+WavHeader readWavHeader(ByteFile& wav, std::int16_t frameRate)
 {
-    for (;;) {
-        printLine(console, "audio file (must be 8-bit uncompressed WAV)");
-        Answer answer = readAnswer(console);
-        path = answer.item;
-        if (stopOnUnusablePath) stopOnPathProblem(console, path);
-        if (openForReading(wav, path) && startsWithRiff(wav)) return;
-        printLine(console, "specified audio file doesn't have a RIFF header!");
-        closeFile(wav);
-        if (answer.endOfInput) failWith(console, "no more answers: the audio file question cannot be answered");
+    WavHeader header{};
+    if (!wav.file || !idIs(readChunkId(wav), "RIFF")) {
+        header.failure = WavFailure{WavFailureKind::noRiffHeader, "specified audio file doesn't have a RIFF header!"};
+        return header;
     }
-}
-
-AudioInfo readWavHeader(ByteFile& wav, Console& console, std::int16_t frameRate)
-{
-    AudioInfo audio{};
+    AudioInfo& audio = header.audio;
     skipBytes(wav, 20);  // bytes 4 to 23
     audio.sampleRate = readLe16(wav);
     skipBytes(wav, 6);   // the high half of the rate, the byte rate
     audio.channels = readLe16(wav);
     skipBytes(wav, 16);  // bits per sample, data id and size, six bytes of a 44-byte header
-    printText(console, "samplerate: ");
-    printNumber(console, audio.sampleRate);
-    printEmptyLine(console);
-    printText(console, "channels: ");
-    printNumber(console, audio.channels);
-    printEmptyLine(console);
     audio.samplesPerFrame = samplesPerFrameFor(audio.sampleRate, frameRate);
     audio.period = periodFor(audio.sampleRate);
-    return audio;
+    return header;
 }
 
 void readFrameAudio(ByteFile& wav, const AudioInfo& audio, std::int8_t* left, std::int8_t* right)

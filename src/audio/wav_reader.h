@@ -1,11 +1,11 @@
 #pragma once
-// The sound track: an 8-bit WAV read at fixed offsets (sample rate at byte
-// 24, block alignment as the channel count at byte 32, samples from byte 50
-// on), cut into one block per channel and frame, made signed by flipping the
-// top bit.
+// The sound track: an 8-bit WAV read at fixed offsets ("RIFF" at byte 0,
+// sample rate at byte 24, block alignment as the channel count at byte 32,
+// samples from byte 50 on), cut into one block per channel and frame, made
+// signed by flipping the top bit. Nothing here prints.
 
+#include "format/tarvex_format.h"
 #include "platform/byte_file.h"
-#include "platform/console.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,6 @@ struct AudioInfo {
     std::int16_t period;    // Paula period from the 3 579 545 Hz colour clock
 };
 
-inline constexpr int maxSamplesPerFrame = 32766;
 inline constexpr int firstSampleOffset = 50;
 
 struct AudioBlock {
@@ -30,14 +29,21 @@ inline bool isStereo(const AudioInfo& audio) { return audio.channels == 2; }
 std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate);
 std::int16_t periodFor(std::int16_t sampleRate);
 
-// Asks for the WAV until a file beginning with "RIFF" is named; returns it
-// positioned behind those four bytes. At the end of the answers the run
-// ends (status 1). With stopOnUnusablePath (revision 1.01) an empty path or
-// a missing directory is an error stop instead of a new question.
-void openAudioFile(Console& console, ByteFile& wav, std::string& path, bool stopOnUnusablePath);
+enum class WavFailureKind { none, noRiffHeader };
 
-// Reads the two header values, prints them and derives the rest.
-AudioInfo readWavHeader(ByteFile& wav, Console& console, std::int16_t frameRate);
+struct WavFailure {
+    WavFailureKind kind;
+    std::string text;  // one line naming the cause
+};
+
+struct WavHeader {
+    AudioInfo audio;  // valid when failure.kind is none
+    WavFailure failure;
+};
+
+// Reads a freshly opened WAV (or none: file is null) from its first byte up
+// to its first sample, and derives the playback values for the frame rate.
+WavHeader readWavHeader(ByteFile& wav, std::int16_t frameRate);
 
 // Reads one frame's samples into left and, for two channels, right; each
 // holds samplesPerFrame samples.

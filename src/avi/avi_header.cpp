@@ -1,11 +1,10 @@
 #include "avi/avi_header.h"
 
-#include "platform/program_end.h"
-
 #include <cmath>
-#include <string>
 
-bool frameRateFrom(std::int32_t microsecondsPerFrame, std::int16_t& rate)
+// 1 000 000 / microseconds, rounded half to even; false when that is no
+// frame rate from 1 to 32767.
+static bool frameRateFrom(std::int32_t microsecondsPerFrame, std::int16_t& rate)
 {
     if (microsecondsPerFrame <= 0) return false;
     double rounded = std::nearbyint(1000000.0 / microsecondsPerFrame);  // ties to even
@@ -14,67 +13,72 @@ bool frameRateFrom(std::int32_t microsecondsPerFrame, std::int16_t& rate)
     return true;
 }
 
-static void printValueLine(Console& console, const char* label, std::int32_t value)
-{
-    printText(console, label);
-    printNumber(console, value);
-    printEmptyLine(console);
-}
-
 // Header chunk sizes are stepped over at their full width, so a chunk of
 // 32 KiB or more keeps the walk in step with the file.
 static void skipRest(ByteFile& avi, std::int32_t size, std::int32_t used) { skipBytes(avi, std::int64_t{size} - used); }
 
-static void readMainHeader(ByteFile& avi, Console& console, std::int32_t size, VideoInfo& video)
+static bool fail(AviHeader& header, AviFailureKind kind, std::string text)
 {
-    std::int32_t microseconds = readLe32(avi);
-    if (!frameRateFrom(microseconds, video.frameRate)) {
-        printLine(console, "FPS: ");
-        failWith(console, "unusable frame rate: " + std::to_string(microseconds) +
-                              " microseconds per frame is not 1 to 32767 frames per second!");
-    }
-    printValueLine(console, "FPS: ", video.frameRate);
-    skipBytes(avi, 12);  // maximum bytes per second, padding granularity, flags
-    video.frameCount = readLe32(avi);
-    printValueLine(console, "Frames: ", video.frameCount);
-    skipBytes(avi, 12);  // initial frames, streams, suggested buffer size
-    video.width = static_cast<std::int16_t>(readLe32(avi));
-    printValueLine(console, "Horizontal Resolution: ", video.width);
-    if (video.width != 320) failWith(console, "horizontal resolutions other than 320 are not supported!");
-    video.height = static_cast<std::int16_t>(readLe32(avi));
-    printValueLine(console, "Vertical Resolution: ", video.height);
-    if (video.height > 216) failWith(console, "vertical resolutions greater than 216 are not supported!");
-    skipRest(avi, size, 40);
+    header.failure = AviFailure{kind, std::move(text)};
+    return false;
 }
 
-static void readVideoFormat(ByteFile& avi, Console& console, VideoInfo& video)
+static bool readMainHeader(ByteFile& avi, std::int32_t size, AviHeader& header)
+{
+    MainHeader& main = header.mainHeaders.emplace_back();
+    std::int32_t microseconds = readLe32(avi);
+    if (!frameRateFrom(microseconds, main.frameRate))
+        return fail(header, AviFailureKind::unusableFrameRate,
+                    "unusable frame rate: " + std::to_string(microseconds) +
+                        " microseconds per frame is not 1 to 32767 frames per second!");
+    skipBytes(avi, 12);  // maximum bytes per second, padding granularity, flags
+    main.frameCount = readLe32(avi);
+    skipBytes(avi, 12);  // initial frames, streams, suggested buffer size
+    main.width = static_cast<std::int16_t>(readLe32(avi));
+    if (main.width != 320)
+        return fail(header, AviFailureKind::unsupportedWidth, "horizontal resolutions other than 320 are not supported!");
+    main.height = static_cast<std::int16_t>(readLe32(avi));
+    if (main.height > 216)
+        return fail(header, AviFailureKind::unsupportedHeight, "vertical resolutions greater than 216 are not supported!");
+    skipRest(avi, size, 40);
+    header.video.frameRate = main.frameRate;
+    header.video.frameCount = main.frameCount;
+    header.video.width = main.width;
+    header.video.height = main.height;
+    return true;
+}
+
+static bool readVideoFormat(ByteFile& avi, AviHeader& header)
 {
     std::int32_t size = readLe32(avi);
     skipBytes(avi, 8);  // header size, width
-    video.topDown = readLe32(avi) < 0;
+    header.video.topDown = readLe32(avi) < 0;
     skipBytes(avi, 2);  // planes
-    video.bitDepth = readLe16(avi);
-    printText(console, "bit depth: ");
-    if (video.bitDepth == 24) {
-        printLine(console, "24");
-        failWith(console, "24-bits not supported!");
-    }
-    if (video.bitDepth == 16) printLine(console, "15/16");
+    header.video.bitDepth = readLe16(avi);
+    header.formatRead = true;
+    if (header.video.bitDepth == 24) return fail(header, AviFailureKind::unsupportedDepth, "24-bits not supported!");
     skipRest(avi, size, 16);
+    return true;
 }
 
-VideoInfo readAviHeader(ByteFile& avi, Console& console)
+AviHeader readAviHeader(ByteFile& avi)
 {
-    if (!avi.file || !idIs(readChunkId(avi), "RIFF"))
-        failWith(console, "The specified file doesn't have a RIFF header!");
+    AviHeader header{};
+    if (!avi.file || !idIs(readChunkId(avi), "RIFF")) {
+        fail(header, AviFailureKind::noRiffHeader, "The specified file doesn't have a RIFF header!");
+        return header;
+    }
     skipBytes(avi, 8);  // RIFF size and form type: any form is walked
 
-    VideoInfo video{};
     ChunkId id;
     bool idRead = false;  // a video stream header already read the next id
     for (;;) {
         if (!idRead) {
-            if (atEndOfFile(avi)) failWith(console, "no video stream: the file ends before a video stream format");
+            if (atEndOfFile(avi)) {
+                fail(header, AviFailureKind::noVideoStream,
+                     "no video stream: the file ends before a video stream format");
+                return header;
+            }
             id = readChunkId(avi);
         }
         idRead = false;
@@ -82,7 +86,7 @@ VideoInfo readAviHeader(ByteFile& avi, Console& console)
         if (idIs(id, "LIST")) {
             skipBytes(avi, 4);  // the list type; the walk goes on inside the list
         } else if (idIs(id, "avih")) {
-            readMainHeader(avi, console, size, video);
+            if (!readMainHeader(avi, size, header)) return header;
         } else if (idIs(id, "strh")) {
             bool videoStream = idIs(readChunkId(avi), "vids");
             skipRest(avi, size, 4);
@@ -90,8 +94,8 @@ VideoInfo readAviHeader(ByteFile& avi, Console& console)
             // Only a format that follows its video stream header directly counts.
             id = readChunkId(avi);
             if (idIs(id, "strf")) {
-                readVideoFormat(avi, console, video);
-                return video;
+                readVideoFormat(avi, header);
+                return header;
             }
             idRead = true;
         } else {

@@ -1,10 +1,11 @@
 #pragma once
 // The walk through the movie data that both revisions make: chunk header,
-// key poll, end of file, LIST entered, frame chunks of stream 0 converted,
-// every other chunk passed over with its pad byte, then the frame count.
+// key poll, end of file, LIST entered, frame chunks of stream 0 handed to
+// the caller's frame step, every other chunk passed over with its pad byte,
+// then the frame count.
 //
-// A Movie offers readMovieBytes(movie, dst, n), skipMovieBytes(movie, n) and
-// movieAtEnd(movie); Frames offers convertFrame(frames, movie, chunkSize).
+// The movie is anything that is a MovieBytes (the AVI file itself, or
+// revision 1.01's MovieBuffer); the frame step is the caller's callable.
 // Both are resolved at compile time, so no byte goes through a pointer call.
 
 #include "encoder/ham_encoder.h"
@@ -14,6 +15,7 @@
 #include "platform/stop_signals.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 
@@ -21,12 +23,28 @@ enum class LoopEnd { quitKey, stopSignal, endOfMovie, frameCountReached };
 
 inline constexpr int quitKey = 'q';
 
+// What the walk reads the movie through: n bytes into dst (zeros past the
+// end), n bytes passed over (nothing for n <= 0), and whether every byte
+// has been read.
+template <class Movie>
+concept MovieBytes = requires(Movie& movie, std::uint8_t* dst, std::size_t n, std::int64_t count) {
+    readMovieBytes(movie, dst, n);
+    skipMovieBytes(movie, count);
+    { movieAtEnd(movie) } -> std::same_as<bool>;
+};
+
 // The revision 1.03 movie: the AVI file read directly.
 inline void readMovieBytes(ByteFile& movie, std::uint8_t* dst, std::size_t n) { readBytes(movie, dst, n); }
 inline void skipMovieBytes(ByteFile& movie, std::int64_t n) { skipBytes(movie, n); }
 inline bool movieAtEnd(ByteFile& movie) { return atEndOfFile(movie); }
 
-template <class Movie>
+// What the walk hands a frame chunk to: called with the movie standing at
+// the chunk's data and the chunk's size, it takes the data through
+// readFrameRows, which leaves the movie at the next chunk.
+template <class Step, class Movie>
+concept FrameStep = std::invocable<Step&, Movie&, std::int32_t>;
+
+template <MovieBytes Movie>
 std::int32_t readMovieLe32(Movie& movie)
 {
     std::uint8_t b[4];
@@ -61,7 +79,7 @@ inline FrameChunk frameChunkLayout(std::int32_t size, std::int16_t height)
 }
 
 // The next picture row of a frame chunk; rows beyond the chunk's data are black.
-template <class Movie>
+template <MovieBytes Movie>
 void readFrameRow(Movie& movie, std::uint8_t* row, std::int64_t& pictureBytesLeft)
 {
     auto n = static_cast<std::size_t>(std::min<std::int64_t>(rowInputBytes, pictureBytesLeft));
@@ -91,7 +109,7 @@ struct RowGroup {
 // them, one read per row, and hands them to codeRows a group at a time, the
 // last group of a frame holding what is left; then passes over the rest of
 // the chunk. A repeated frame hands no row: the picture stays as it stands.
-template <class Movie, class RowCoder>
+template <MovieBytes Movie, class RowCoder>
 void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bool topDown, RowGroup& group,
                    RowCoder&& codeRows)
 {
@@ -109,8 +127,8 @@ void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bo
     skipMovieBytes(movie, chunk.restBytes);
 }
 
-template <class Movie, class Frames>
-LoopEnd walkMovieChunks(Movie& movie, Frames& frames, const KeyPoll& keys, std::int32_t frameCount)
+template <MovieBytes Movie, FrameStep<Movie> Step>
+LoopEnd walkMovieChunks(Movie& movie, const KeyPoll& keys, std::int32_t frameCount, Step&& frameStep)
 {
     std::int32_t framesWritten = 0;
     for (;;) {
@@ -125,7 +143,7 @@ LoopEnd walkMovieChunks(Movie& movie, Frames& frames, const KeyPoll& keys, std::
             continue;
         }
         if (isFrameChunk(id)) {
-            convertFrame(frames, movie, size);
+            frameStep(movie, size);
             ++framesWritten;
         } else {
             skipMovieBytes(movie, paddedSize(size));

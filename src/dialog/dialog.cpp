@@ -27,10 +27,46 @@ void printInputFile(const ConversionJob& job, Console& console)
     printEmptyLine(console);
 }
 
+static void printValueLine(Console& console, const char* label, std::int32_t value)
+{
+    printText(console, label);
+    printNumber(console, value);
+    printEmptyLine(console);
+}
+
+// A main header's lines up to the value that failed, if one did.
+static void printMainHeader(Console& console, const MainHeader& main, AviFailureKind failure)
+{
+    if (failure == AviFailureKind::unusableFrameRate) {
+        printLine(console, "FPS: ");
+        return;
+    }
+    printValueLine(console, "FPS: ", main.frameRate);
+    printValueLine(console, "Frames: ", main.frameCount);
+    printValueLine(console, "Horizontal Resolution: ", main.width);
+    if (failure == AviFailureKind::unsupportedWidth) return;
+    printValueLine(console, "Vertical Resolution: ", main.height);
+}
+
+// Only 24 and 16 bits are named; any other depth leaves the line open.
+static void printBitDepth(Console& console, std::int16_t bitDepth)
+{
+    printText(console, "bit depth: ");
+    if (bitDepth == 24) printLine(console, "24");
+    if (bitDepth == 16) printLine(console, "15/16");
+}
+
 void readMovieHeader(ConversionJob& job, Console& console, const std::string& fileName)
 {
     openForReading(job.avi, fileName);
-    job.video = readAviHeader(job.avi, console);
+    AviHeader header = readAviHeader(job.avi);
+    for (std::size_t i = 0; i < header.mainHeaders.size(); ++i) {
+        bool last = i + 1 == header.mainHeaders.size();
+        printMainHeader(console, header.mainHeaders[i], last ? header.failure.kind : AviFailureKind::none);
+    }
+    if (header.formatRead) printBitDepth(console, header.video.bitDepth);
+    if (header.failure.kind != AviFailureKind::none) failWith(console, header.failure.text);
+    job.video = header.video;
 }
 
 void openMovie(ConversionJob& job, Console& console)
@@ -47,10 +83,28 @@ void confirmMovie(Console& console)
     if (isNo(readAnswer(console))) endProgram(0);
 }
 
+// Asks until a WAV is named whose header can be read.
+static AudioInfo openAudioFile(ConversionJob& job, Console& console, bool stopOnUnusablePath)
+{
+    for (;;) {
+        printLine(console, "audio file (must be 8-bit uncompressed WAV)");
+        Answer answer = readAnswer(console);
+        job.wavPath = answer.item;
+        if (stopOnUnusablePath) stopOnPathProblem(console, job.wavPath);
+        openForReading(job.wav, job.wavPath);
+        WavHeader header = readWavHeader(job.wav, job.video.frameRate);
+        if (header.failure.kind == WavFailureKind::none) return header.audio;
+        printLine(console, header.failure.text);
+        closeFile(job.wav);
+        if (answer.endOfInput) failWith(console, "no more answers: the audio file question cannot be answered");
+    }
+}
+
 void askForAudio(ConversionJob& job, Console& console, bool stopOnUnusablePath)
 {
-    openAudioFile(console, job.wav, job.wavPath, stopOnUnusablePath);
-    job.audio = readWavHeader(job.wav, console, job.video.frameRate);
+    job.audio = openAudioFile(job, console, stopOnUnusablePath);
+    printValueLine(console, "samplerate: ", job.audio.sampleRate);
+    printValueLine(console, "channels: ", job.audio.channels);
 }
 
 void askForOutput(ConversionJob& job, Console& console, bool errorStops)

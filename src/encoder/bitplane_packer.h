@@ -9,3 +9,8 @@ inline void packPlaneRow(const CodeRow& codes, std::int16_t y, FrameImage& frame
 {
     packPlaneRow(codes, frame.rows[y]);
 }
+
+// The forms packPlaneRow picks from, for the tests: eight codes a step in
+// a 64-bit word, and 32 a step for AVX2.
+void packPlaneRowPortable(const CodeRow& codes, PlaneRow& out);
+void packPlaneRowAvx2(const CodeRow& codes, PlaneRow& out);

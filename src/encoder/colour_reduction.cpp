@@ -1,37 +1,68 @@
 #include "encoder/colour_reduction.h"
 
+#include "encoder/byte_order.h"
+
 #include <array>
-#include <bit>
 #include <cstring>
 
 // A 5-bit value v becomes v >> 1, or on a raising square min(15, (v + 1) >> 1).
-// The row is worked on with the same operations for every column, on
-// bytes, which the compiler turns into vector code of 16 columns a step.
-static std::uint8_t reduceComponent(std::uint8_t fiveBits, std::uint8_t raise)
+static std::uint8_t reduceComponent(unsigned fiveBits, bool raise)
 {
-    auto value = static_cast<std::uint8_t>((fiveBits >> 1) + (fiveBits & raise));
+    unsigned value = (fiveBits >> 1) + (raise ? fiveBits & 1 : 0);
     return static_cast<std::uint8_t>(value - (value >> 4));  // 16, from 31 raised, stays 15
 }
 
-// x & 1 for every column, loaded as vectors like the row.
-static constexpr auto columnParity = [] {
-    std::array<std::uint8_t, rowPixels> parity{};
-    for (int x = 0; x < rowPixels; ++x) parity[x] = static_cast<std::uint8_t>(x & 1);
-    return parity;
-}();
-
 void reduceRow(const std::uint8_t* row, std::int16_t y, bool dither, ComponentRow& out)
 {
-    static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
-    std::uint16_t words[rowPixels];
-    std::memcpy(words, row, sizeof words);
-    // Raising squares are those where y + x is odd.
-    auto rowParity = static_cast<std::uint8_t>(y & 1), ditherMask = static_cast<std::uint8_t>(dither ? 1 : 0);
     for (int x = 0; x < rowPixels; ++x) {
-        std::uint16_t word = words[x];
-        auto raise = static_cast<std::uint8_t>((columnParity[x] ^ rowParity) & ditherMask);
-        out.red[x] = reduceComponent(static_cast<std::uint8_t>(word >> 10 & 31), raise);
-        out.green[x] = reduceComponent(static_cast<std::uint8_t>(word >> 5 & 31), raise);
-        out.blue[x] = reduceComponent(static_cast<std::uint8_t>(word & 31), raise);
+        unsigned word = pixelWord(row, x);
+        bool raise = dither && ((x + y) & 1) == 1;  // the raising squares
+        out.red[x] = reduceComponent(word >> 10 & 31, raise);
+        out.green[x] = reduceComponent(word >> 5 & 31, raise);
+        out.blue[x] = reduceComponent(word & 31, raise);
+    }
+}
+
+namespace {
+
+// The lowest bit of each 5-bit lane, which the reduction drops, and the
+// four bits above it, which it keeps.
+constexpr std::uint16_t droppedBits = 0x0421;
+constexpr std::uint16_t keptBits = 0x3DEF;
+
+// The dropped bits that a row raises, column by column: on a row of even y
+// the odd columns, on a row of odd y the even ones; none without dithering.
+struct RaisingSquares {
+    std::uint16_t rows[3][rowPixels];  // even y, odd y, no dithering
+};
+
+constexpr RaisingSquares makeRaisingSquares()
+{
+    RaisingSquares squares{};
+    for (int x = 0; x < rowPixels; ++x) {
+        squares.rows[0][x] = x & 1 ? droppedBits : 0;
+        squares.rows[1][x] = x & 1 ? 0 : droppedBits;
+    }
+    return squares;
+}
+
+constexpr RaisingSquares raisingSquares = makeRaisingSquares();
+
+}  // namespace
+
+// All three components at once, in the word's own lanes: the kept bits
+// shifted down, plus the dropped bit where the square raises; a lane of 16
+// has its bit 4 set, which takes the one back. No lane carries into the next.
+// The lanes never share memory with the row (__restrict says so), which
+// lets the compiler work the row as vectors.
+void reduceRowLanes(const std::uint8_t* __restrict row, std::int16_t y, bool dither, LaneRow& __restrict out)
+{
+    const std::uint16_t* raise = raisingSquares.rows[dither ? y & 1 : 2];
+    for (int x = 0; x < rowPixels; ++x) {
+        std::uint16_t loaded;
+        std::memcpy(&loaded, row + 2 * x, sizeof loaded);
+        std::uint16_t word = fromLittleEndian(loaded);
+        auto value = static_cast<std::uint16_t>((word >> 1 & keptBits) + (word & raise[x]));
+        out.lanes[x] = static_cast<std::uint16_t>(value - (value >> 4 & droppedBits));
     }
 }

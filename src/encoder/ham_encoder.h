@@ -6,7 +6,6 @@
 #include "encoder/picture.h"
 
 #include <array>
-#include <type_traits>
 
 // The 16 fixed base colours: bit 3 of the index picks the half (0/10 or
 // 5/15), bits 2, 1, 0 raise red, green, blue. Files do not carry them.
@@ -63,10 +62,8 @@ inline constexpr auto hamShiftTable = makeHamShiftTable();
 // A component's value is the low four bits of its lane; the shown colour
 // keeps bit 4 of every lane clear, the biased pixel keeps the bias there.
 inline constexpr unsigned laneValues = 15u << 10 | 15u << 5 | 15u;
-inline unsigned valueMask(unsigned shift) { return 15u << shift; }
+constexpr unsigned valueMask(unsigned shift) { return 15u << shift; }
 
-// The row's passes over whole rows work on bytes, so that the compiler's
-// vectors hold 16 pixels.
 inline bool isWhiteOrBlack(Rgb4 pixel)
 {
     auto all = static_cast<std::uint8_t>(pixel.red & pixel.green & pixel.blue);
@@ -89,38 +86,12 @@ inline unsigned encodeHamStep(unsigned biasedPixel, unsigned forced, unsigned& s
 
 // The code of a pixel after column 0 from the shift its step chose. White
 // and black take their base colours, 15 and 0, whatever the step chose.
-// Selections rather than branches, so that whole rows go as vectors.
 inline HamCode hamCode(Rgb4 pixel, std::uint8_t shift)
 {
     bool blue = shift == 0, red = shift == 10;
     std::uint8_t control = blue ? hamSetBlue : red ? hamSetRed : hamSetGreen;
     std::uint8_t value = blue ? pixel.blue : red ? pixel.red : pixel.green;
     return isWhiteOrBlack(pixel) ? pixel.red : static_cast<HamCode>(control | value);
-}
-
-// A receiver for callers that do not look at the shown colours.
-struct IgnoreShownColours {
-    void operator()(int, int, Rgb4) const {}
-};
-
-// Rows coded together: each row's running colour starts afresh, so the
-// steps of several rows overlap where one row's steps must wait on each
-// other.
-inline constexpr int hamRowsTogether = 4;
-
-// The row in biased lanes, and each pixel's forced values.
-struct HamRowLanes {
-    std::uint16_t biased[rowPixels];
-    std::uint16_t forced[rowPixels];
-};
-
-inline void prepareHamRow(const ComponentRow& row, HamRowLanes& out)
-{
-    for (int x = 0; x < rowPixels; ++x) {
-        Rgb4 pixel{row.red[x], row.green[x], row.blue[x]};
-        out.biased[x] = static_cast<std::uint16_t>(toLanes(pixel) | laneBias);
-        out.forced[x] = static_cast<std::uint16_t>(forcedLanes(pixel));
-    }
 }
 
 // Column 0 takes its base colour, which the row's shown colour starts from.
@@ -131,58 +102,27 @@ inline unsigned startHamRow(const ComponentRow& row, CodeRow& out)
     return toLanes(BasePalette[base]);
 }
 
-// Every column but 0 from the shifts its steps chose. The codes never
-// share memory with the row or the shifts (__restrict says so), which lets
-// the compiler work the whole row as vectors, column 0 with it, whose base
-// code is put back behind.
-inline void putHamCodes(const ComponentRow& row, const std::uint8_t (&shifts)[rowPixels], HamCode* __restrict codes)
-{
-    HamCode base = codes[0];
-    for (int x = 0; x < rowPixels; ++x) codes[x] = hamCode(Rgb4{row.red[x], row.green[x], row.blue[x]}, shifts[x]);
-    codes[0] = base;
-}
-
-// Codes Rows rows and hands each column's shown colour to the receiver,
-// (row, column, colour), row by row once the codes are made, each row
-// column 0 first. The receiver is called inline, so the loop costs no call
-// through a pointer. The running colours are the one step that must go pixel by
-// pixel; the lanes before them and the codes after them are worked on
-// whole rows, which the compiler vectorises.
-template <int Rows, class Receiver>
-void encodeHamRows(const ComponentRow* rows, CodeRow* out, Receiver&& shownColour)
-{
-    // The shown colours are noted in the chain and handed on afterwards, so
-    // the receiver's work stays out of it.
-    constexpr bool handsOn = !std::is_same_v<std::remove_cvref_t<Receiver>, IgnoreShownColours>;
-    HamRowLanes lanes[Rows];
-    std::uint8_t shifts[Rows][rowPixels];
-    std::uint16_t shownLanes[handsOn ? Rows : 1][rowPixels];
-    unsigned shown[Rows];
-    for (int r = 0; r < Rows; ++r) {
-        prepareHamRow(rows[r], lanes[r]);
-        shown[r] = startHamRow(rows[r], out[r]);
-        shifts[r][0] = 0;  // column 0 has its base code
-        if constexpr (handsOn) shownLanes[r][0] = static_cast<std::uint16_t>(shown[r]);
-    }
-    for (int x = 1; x < rowPixels; ++x) {
-#pragma GCC unroll 4
-        for (int r = 0; r < Rows; ++r) {
-            shifts[r][x] = static_cast<std::uint8_t>(encodeHamStep(lanes[r].biased[x], lanes[r].forced[x], shown[r]));
-            if constexpr (handsOn) shownLanes[r][x] = static_cast<std::uint16_t>(shown[r]);
-        }
-    }
-    for (int r = 0; r < Rows; ++r) {
-        putHamCodes(rows[r], shifts[r], out[r].code);
-        if constexpr (handsOn)
-            for (int x = 0; x < rowPixels; ++x) shownColour(r, x, fromLanes(shownLanes[r][x]));
-    }
-}
-
-// One row alone, the receiver given (column, colour).
+// One row, pixel by pixel, handing the receiver (column, shown colour) as
+// soon as a column is coded, column 0 first: the plain form, which the tests
+// hold the frame loops' coder of whole row groups (ham_row_group.h) to.
 template <class Receiver>
 void encodeHamRow(const ComponentRow& row, CodeRow& out, Receiver&& shownColour)
 {
-    encodeHamRows<1>(&row, &out, [&](int, int x, Rgb4 c) { shownColour(x, c); });
+    unsigned shown = startHamRow(row, out);
+    shownColour(0, fromLanes(shown));
+    for (int x = 1; x < rowPixels; ++x) {
+        Rgb4 pixel{row.red[x], row.green[x], row.blue[x]};
+        unsigned shift = encodeHamStep(toLanes(pixel) | laneBias, forcedLanes(pixel), shown);
+        out.code[x] = hamCode(pixel, static_cast<std::uint8_t>(shift));
+        shownColour(x, fromLanes(shown));
+    }
 }
 
-inline void encodeHamRow(const ComponentRow& row, CodeRow& out) { encodeHamRows<1>(&row, &out, IgnoreShownColours{}); }
+inline void encodeHamRow(const ComponentRow& row, CodeRow& out)
+{
+    encodeHamRow(row, out, [](int, Rgb4) {});
+}
+
+// Rows that the frame loops hand the coder at once: each row's running
+// colour starts afresh, so the rows of a group are coded side by side.
+inline constexpr int hamRowsTogether = 16;

@@ -23,6 +23,13 @@ struct ComponentRow {
     std::uint8_t blue[rowPixels];
 };
 
+// One reduced row as the coder takes it: a pixel's three 4-bit components
+// in the 5-bit lanes of a word, red at bit 10, green at 5, blue at 0, as the
+// movie's RGB555 words hold their 5-bit ones.
+struct LaneRow {
+    std::uint16_t lanes[rowPixels];
+};
+
 // HAM6 codes, bits 5-4 say what the code does, bits 3-0 carry its value:
 inline constexpr std::uint8_t hamBase = 0x00;       // 00xxxx  base colour xxxx
 inline constexpr std::uint8_t hamSetBlue = 0x10;    // 01xxxx  blue = xxxx

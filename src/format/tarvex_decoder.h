@@ -1,63 +1,15 @@
 #pragma once
-// A Tarvex file read back the way a HAM6 player reads it (the layout is
-// told beside its writer, output/tarvex_writer.h): the 14-byte header
-// checked once, then every frame record split into its plane rows and its
-// sound, the rows turned back into HAM6 codes and the codes into the
+// A Tarvex file read back the way a HAM6 player reads it (the layout, the
+// header's checks and the records' sizes are format/tarvex_format.h's):
+// every frame record split into its plane rows and its sound, the rows turned back into HAM6 codes and the codes into the
 // colours the display shows. Everything works on bytes in memory, so the
 // player, the tests and a fuzz harness drive the same code.
 
-#include "audio/wav_reader.h"
 #include "encoder/picture.h"
-#include "output/tarvex_writer.h"
+#include "format/tarvex_format.h"
 
 #include <cstdint>
 #include <string>
-
-struct TarvexHeader {
-    std::int16_t samplesPerFrame;
-    std::int16_t period;
-    std::int16_t channels;  // 2: two audio blocks per record; anything else one
-    std::int16_t height;
-    std::int16_t width;
-    friend bool operator==(const TarvexHeader&, const TarvexHeader&) = default;
-};
-
-// The largest record a header that passes the checks can give.
-inline constexpr std::int64_t maxRecordBytes = std::int64_t{planeRowBytes} * maxPictureRows + 2 * maxSamplesPerFrame;
-
-enum class HeaderProblem {
-    none,
-    emptyFile,
-    cutHeader,           // fewer than 14 bytes
-    noMagic,             // not "TRVX"
-    badWidth,            // not 320
-    badHeight,           // below 0 or above 216
-    badSamplesPerFrame,  // below 0 or above 32766
-    emptyRecords,        // height 0 and no samples: records of 0 bytes
-};
-
-// Reads the header from the first `available` bytes of a file (the whole
-// file may be shorter than the header) and says what is wrong with it.
-HeaderProblem decodeTarvexHeader(const std::uint8_t* bytes, std::int64_t available, TarvexHeader& header);
-
-// The problem as one line, without the file's name.
-std::string headerProblemText(HeaderProblem problem, const TarvexHeader& header, std::int64_t fileBytes);
-
-int audioBlockCount(const TarvexHeader& header);
-std::int64_t pictureBytes(const TarvexHeader& header);
-std::int64_t recordBytes(const TarvexHeader& header);
-
-// Where the records of a file of fileBytes bytes lie. A file that stops
-// inside a record leaves cutBytes of it at cutOffset; only whole records count.
-struct RecordLayout {
-    std::int64_t recordBytes;
-    std::int64_t wholeRecords;
-    std::int64_t cutOffset;
-    std::int64_t cutBytes;  // 0 when the file ends with a whole record
-    friend bool operator==(const RecordLayout&, const RecordLayout&) = default;
-};
-
-RecordLayout recordLayout(const TarvexHeader& header, std::int64_t fileBytes);
 
 // The playback values: the sample rate Paula plays at for the period, and
 // the frames per second that the samples of one record last.
@@ -92,7 +44,7 @@ struct DecodedPicture {
     ColourRow rows[maxPictureRows];
 };
 
-// The picture of one record: rows 0 to height - 1.
+// The picture of one record: its pictureRows rows, top row first.
 void decodePicture(const std::uint8_t* record, const TarvexHeader& header, DecodedPicture& picture);
 
 // The sound of one record as signed 8-bit samples, interleaved left, right

@@ -6,28 +6,9 @@
 #include <cstring>
 #include <unistd.h>
 
-static void putBigEndian16(std::uint8_t* at, std::int16_t value)
+TarvexHeader tarvexHeaderFor(const AudioInfo& audio, const VideoInfo& video)
 {
-    auto bits = static_cast<std::uint16_t>(value);
-    at[0] = static_cast<std::uint8_t>(bits >> 8);
-    at[1] = static_cast<std::uint8_t>(bits & 0xFF);
-}
-
-FileHeader encodeFileHeader(const AudioInfo& audio, const VideoInfo& video)
-{
-    FileHeader header{'T', 'R', 'V', 'X'};
-    putBigEndian16(&header[4], audio.samplesPerFrame);
-    putBigEndian16(&header[6], audio.period);
-    putBigEndian16(&header[8], audio.channels);
-    putBigEndian16(&header[10], video.height);
-    putBigEndian16(&header[12], video.width);
-    return header;
-}
-
-std::int64_t frameRecordBytes(const AudioInfo& audio, const VideoInfo& video)
-{
-    std::int64_t rows = video.height > 0 ? video.height : 0;
-    return planeRowBytes * rows + std::int64_t{audio.samplesPerFrame} * (isStereo(audio) ? 2 : 1);
+    return TarvexHeader{audio.samplesPerFrame, audio.period, audio.channels, video.height, video.width};
 }
 
 [[noreturn]] static void failToWrite(OutputFile& output, Console& console, int error)
@@ -61,10 +42,10 @@ void writeAudioBlock(OutputFile& output, const AudioBlock& block, int samples)
     writeOutputBytes(output, reinterpret_cast<const std::uint8_t*>(block.samples), static_cast<std::size_t>(samples));
 }
 
-void writeFileHeader(OutputFile& output, const AudioInfo& audio, const VideoInfo& video, Console& console)
+void writeFileHeader(OutputFile& output, const TarvexHeader& header, Console& console)
 {
-    FileHeader header = encodeFileHeader(audio, video);
-    writeOutputBytes(output, header.data(), header.size());
+    FileHeader bytes = encodeTarvexHeader(header);
+    writeOutputBytes(output, bytes.data(), bytes.size());
     finishRecord(output, console);
 }
 

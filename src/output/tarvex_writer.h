@@ -1,38 +1,22 @@
 #pragma once
-// The Tarvex file, written front to back in one pass:
-//
-//   offset 0   "TRVX"
-//          4   samples per frame   16-bit big-endian, even
-//          6   Paula period        16-bit big-endian, signed
-//          8   channels            16-bit big-endian (2: two audio blocks)
-//         10   height H            16-bit big-endian, at most 216
-//         12   width               16-bit big-endian, always 320
-//         14   frame records, each of R = 240 * H + S * k bytes:
-//              H plane rows (top row first, six 40-byte bitplanes each),
-//              S signed 8-bit left samples, and S right samples when k = 2.
-//
-// There is no frame count, index or trailer: the records end with the file.
+// The Tarvex file (format/tarvex_format.h), written front to back in one
+// pass: the header, then one whole frame record after another. A record
+// that does not reach the file whole is cut back, so the file never ends
+// inside one.
 
 #include "audio/wav_reader.h"
 #include "avi/avi_header.h"
 #include "encoder/picture.h"
+#include "format/tarvex_format.h"
 #include "platform/byte_file.h"
 #include "platform/console.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-inline constexpr int fileHeaderBytes = 14;
-inline constexpr int headerPeriodOffset = 6;
-
-using FileHeader = std::array<std::uint8_t, fileHeaderBytes>;
-
-FileHeader encodeFileHeader(const AudioInfo& audio, const VideoInfo& video);
-
-// Bytes of one frame record.
-std::int64_t frameRecordBytes(const AudioInfo& audio, const VideoInfo& video);
+// The header of the file made from this movie and sound.
+TarvexHeader tarvexHeaderFor(const AudioInfo& audio, const VideoInfo& video);
 
 struct OutputFile {
     std::FILE* file;
@@ -48,7 +32,7 @@ struct OutputFile {
 // that the disk cannot take naming "Disk full".
 void openOutputFile(OutputFile& output, const std::string& path, Console& console, bool errorStops);
 
-void writeFileHeader(OutputFile& output, const AudioInfo& audio, const VideoInfo& video, Console& console);
+void writeFileHeader(OutputFile& output, const TarvexHeader& header, Console& console);
 void writePlaneRow(OutputFile& output, const PlaneRow& row);
 void writeAudioBlock(OutputFile& output, const AudioBlock& block, int samples);
 void writeOutputBytes(OutputFile& output, const std::uint8_t* bytes, std::size_t n);

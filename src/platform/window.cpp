@@ -18,8 +18,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 // the memory they need.
 #define TARV_SDL_FUNCTIONS(F)                                                                                  \
     F(SDL_CreateRenderer) F(SDL_CreateTexture) F(SDL_CreateWindow) F(SDL_DestroyRenderer) F(SDL_DestroyTexture) \
-    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_GetTicks64) F(SDL_InitSubSystem) F(SDL_PollEvent)   \
-    F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
+    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_GetTicks64) F(SDL_InitSubSystem) F(SDL_PeepEvents)   \
+    F(SDL_PumpEvents) F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
     F(SDL_RenderSetLogicalSize) F(SDL_SetHint) F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_StopTextInput) \
     F(SDL_UpdateTexture)
 
@@ -62,7 +62,7 @@ static int scaleFor(int width, int height)
 
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels)
 {
-    window = PixelWindow{nullptr, nullptr, nullptr, pixels, width, height, 0};
+    window = PixelWindow{nullptr, nullptr, nullptr, pixels, width, height, 0, 0};
     // Ctrl-C in the terminal must still end the program, not become a
     // close request that the window passes over.
     if (!displayAvailable() || !loadSdl()) return false;
@@ -98,7 +98,7 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
 bool showPixelWindow(PixelWindow& window, bool force)
 {
     if (!windowIsOpen(window)) return false;
-    constexpr std::uint64_t shortestInterval = 16, costShare = 8;
+    constexpr std::uint64_t shortestInterval = 40, costShare = 16;
     std::uint64_t start = sdl.SDL_GetTicks64();
     if (!force && start < window.nextShow) return false;
     auto* renderer = static_cast<SDL_Renderer*>(window.renderer);
@@ -135,8 +135,17 @@ static int keyOf(const SDL_KeyboardEvent& key)
 int pollWindowKey(PixelWindow& window)
 {
     if (!windowIsOpen(window)) return noKey;
+    // Fetching the server's events is a trip through its socket; a key is
+    // seen soon enough when they are fetched every few milliseconds, and
+    // what was fetched waits in SDL's queue, which is read at every poll.
+    constexpr std::uint64_t fetchInterval = 10;
+    std::uint64_t now = sdl.SDL_GetTicks64();
+    if (now >= window.nextFetch) {
+        sdl.SDL_PumpEvents();
+        window.nextFetch = now + fetchInterval;
+    }
     SDL_Event event;
-    while (sdl.SDL_PollEvent(&event)) {
+    while (sdl.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
         case SDL_TEXTINPUT:
             // Typed characters arrive as text, so "q" and "Q" stay apart.

@@ -13,6 +13,7 @@ struct PixelWindow {
     int width;
     int height;
     std::uint64_t nextShow;       // milliseconds: no unforced showing before this
+    std::uint64_t nextFetch;      // milliseconds: the server's events are not fetched before this
 };
 
 // Keys without a text of their own, beside the characters typed.
@@ -29,9 +30,10 @@ bool displayAvailable();
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels);
 inline bool windowIsOpen(const PixelWindow& window) { return window.texture != nullptr; }
 
-// Shows the pixels unless forced at most about 60 times a second, and less
-// often where showing is slow, so that it takes no more than an eighth of
-// the time; true when they were shown.
+// Shows the pixels unless forced at most 25 times a second, a movie's own
+// rate, and less often where showing is slow, so that it takes no more than
+// a sixteenth of the time: a showing waits for the server to take the
+// picture. True when they were shown.
 bool showPixelWindow(PixelWindow& window, bool force);
 
 // True when an unforced showing would show the pixels now.
@@ -40,7 +42,9 @@ bool windowShowDue(const PixelWindow& window);
 void setPixelWindowTitle(PixelWindow& window, const char* title);
 
 // The next key typed into the window: a character, one of the key values
-// above, or noKey (-1) when none is waiting.
+// above, or noKey (-1) when none is waiting. The server's events are
+// fetched at most every 10 milliseconds, so a poll made for every frame
+// mostly costs a look at a clock and a queue.
 int pollWindowKey(PixelWindow& window);
 
 void closePixelWindow(PixelWindow& window);

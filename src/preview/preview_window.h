@@ -64,7 +64,7 @@ inline void showPixel(std::uint32_t* row, int x, Rgb4 c)
 inline void countPreviewFrame(PreviewWindow& preview) { ++preview.framesShown; }
 
 // The frame loop's key poll while the preview may be up: every poll shows
-// what was drawn (at most about 60 times a second), then gives the next key
+// what was drawn (at most 25 times a second), then gives the next key
 // of `keys`, or of the window when `keys` has no source.
 struct PreviewKeys {
     PreviewWindow* preview;

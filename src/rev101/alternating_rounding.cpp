@@ -1,58 +1,56 @@
 #include "rev101/alternating_rounding.h"
 
-#include <bit>
+#include "encoder/byte_order.h"
+
 #include <cstring>
 
 namespace {
 
-// Four pixel words side by side in 16-bit lanes, the leftmost lowest. The
-// dropped bits of blue, green and red sit at bits 0, 5 and 10 of a word, so
-// the three components are rounded together, in the word's own lanes.
-constexpr std::uint64_t everyLane = 0x0001000100010001u;
-constexpr std::uint64_t droppedBits = 0x0421u * everyLane;
-constexpr std::uint64_t valueBits = 0x3DEFu * everyLane;  // the 4-bit values, each 5-bit lane
+// Eight pixel words side by side in the lanes of a vector, the leftmost
+// first. The dropped bits of blue, green and red sit at bits 0, 5 and 10 of
+// a word, so the three components are rounded together, in the word's own
+// lanes, and the result holds the 4-bit components in 5-bit lanes.
+typedef std::uint16_t Words __attribute__((vector_size(16)));
+constexpr std::uint16_t droppedBits = 0x0421;
+constexpr std::uint16_t keptBits = 0x3DEF;  // the 4-bit values, each 5-bit lane
 
-// A component's toggle after a pixel is its toggle before the four XOR the
-// dropped bits up to and including the pixel's own: the lowest bit of their
-// sum, and the multiplication sums every lane with all lanes below it (four
-// bits at most, in the three bits above each dropped bit, which are free).
-// `before` holds the three toggles at the dropped bits' places and becomes
-// the toggles after the fourth pixel. The result holds the 4-bit components
-// in 5-bit lanes, red at bit 10, green at 5, blue at 0.
-std::uint64_t roundFour(std::uint64_t words, std::uint64_t& before)
+// Every lane XORed with all lanes before it: three steps of lanes moved up
+// by 1, 2 and 4, zeros coming in behind.
+Words prefixXor(Words lanes)
 {
-    std::uint64_t dropped = words & droppedBits;
-    std::uint64_t within = dropped * everyLane & droppedBits;
-    std::uint64_t after = within ^ before * everyLane;
-    before ^= within >> 48;
-    // Raised where the toggle has just become 1; 16, from 15 raised, stays 15.
-    std::uint64_t value = (words >> 1 & valueBits) + (dropped & after);
-    return value - (value >> 4 & droppedBits);
+    const Words none{};
+    lanes ^= __builtin_shufflevector(lanes, none, 8, 0, 1, 2, 3, 4, 5, 6);
+    lanes ^= __builtin_shufflevector(lanes, none, 8, 9, 0, 1, 2, 3, 4, 5);
+    return lanes ^ __builtin_shufflevector(lanes, none, 8, 9, 10, 11, 0, 1, 2, 3);
 }
 
-void splitLanes(const std::uint16_t (&lanes)[rowPixels], ComponentRow& out)
+// A component's toggle after a pixel is its toggle before the eight XOR the
+// dropped bits up to and including the pixel's own. `toggles` holds the
+// three toggles at the dropped bits' places in every lane and becomes the
+// toggles after the eighth pixel, through one XOR with what the eight flip:
+// that is the one step that waits on the eight before.
+Words roundEight(Words words, Words& toggles)
 {
-    for (int x = 0; x < rowPixels; ++x) {
-        out.red[x] = static_cast<std::uint8_t>(lanes[x] >> 10);
-        out.green[x] = static_cast<std::uint8_t>(lanes[x] >> 5 & 31);
-        out.blue[x] = static_cast<std::uint8_t>(lanes[x] & 31);
-    }
+    Words dropped = words & droppedBits;
+    Words within = prefixXor(dropped);
+    Words after = within ^ toggles;
+    toggles ^= __builtin_shufflevector(within, within, 7, 7, 7, 7, 7, 7, 7, 7);
+    // Raised where the toggle has just become 1; 16, from 15 raised, stays 15.
+    Words value = (words >> 1 & keptBits) + (dropped & after);
+    return value - (value >> 4 & droppedBits);
 }
 
 }  // namespace
 
-void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, ComponentRow& out)
+void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
 {
-    static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
-    std::uint64_t before = toggles.red << 10 | toggles.green << 5 | toggles.blue;
-    std::uint16_t lanes[rowPixels];
-    for (int x = 0; x < rowPixels; x += 4) {
-        std::uint64_t four;
-        std::memcpy(&four, row + 2 * x, 8);
-        four = roundFour(four, before);
-        std::memcpy(lanes + x, &four, 8);
+    Words running = Words{} + static_cast<std::uint16_t>(toggles.red << 10 | toggles.green << 5 | toggles.blue);
+    for (int x = 0; x < rowPixels; x += 8) {
+        Words words;
+        std::memcpy(&words, row + 2 * x, sizeof words);
+        Words value = roundEight(fromLittleEndianLanes(words), running);
+        std::memcpy(out.lanes + x, &value, sizeof value);
     }
-    toggles = RoundingToggles{static_cast<std::uint8_t>(before & 1), static_cast<std::uint8_t>(before >> 5 & 1),
-                              static_cast<std::uint8_t>(before >> 10 & 1)};
-    splitLanes(lanes, out);
+    toggles = RoundingToggles{static_cast<std::uint8_t>(running[0] & 1), static_cast<std::uint8_t>(running[0] >> 5 & 1),
+                              static_cast<std::uint8_t>(running[0] >> 10 & 1)};
 }

@@ -15,5 +15,6 @@ struct RoundingToggles {
     std::uint8_t blue, green, red;
 };
 
-// One row of 320 pixel words (640 bytes, little-endian) to 4-bit components.
-void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, ComponentRow& out);
+// One row of 320 pixel words (640 bytes, little-endian) to 4-bit components
+// in the lanes the coder takes.
+void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out);

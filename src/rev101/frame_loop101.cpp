@@ -1,7 +1,7 @@
 #include "rev101/frame_loop101.h"
 
 #include "encoder/bitplane_packer.h"
-#include "encoder/ham_encoder.h"
+#include "encoder/ham_row_group.h"
 #include "rev101/alternating_rounding.h"
 #include "rev101/movie_buffer.h"
 
@@ -15,9 +15,10 @@ struct ScreenPath {
     Console* console;
     FrameScreen* screen;
     RoundingToggles toggles;
+    std::int32_t audioOffset;  // the left block's place in the record
     std::int32_t recordLength;
     RowGroup rows;
-    ComponentRow components[rowGroupRows];
+    LaneRow lanes[rowGroupRows];
     CodeRow codes[rowGroupRows];
     PlaneRow packed;
     std::int8_t left[maxScreenSamples];
@@ -28,20 +29,20 @@ void putFrameAudio(ScreenPath& path)
 {
     ConversionJob& job = *path.job;
     int n = job.audio.samplesPerFrame;
-    std::int32_t at = recordAudioOffset(job.video);
+    std::int32_t at = path.audioOffset;
     readFrameAudio(job.wav, job.audio, path.left, path.right);
     putSamples(*path.screen, at, path.left, n);
     if (isStereo(job.audio)) putSamples(*path.screen, at + n, path.right, n);
 }
 
-}  // namespace
-
-void convertFrame(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
+// One frame chunk: its rows coded into the screen, its sound behind them,
+// the record written from the screen.
+void convertFrameOnScreen(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
     readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
-        for (int i = 0; i < rows.count; ++i) reduceRowAlternating(rows.bytes[i], path.toggles, path.components[i]);
-        encodeHamRows<rowGroupRows>(path.components, path.codes, IgnoreShownColours{});
+        for (int i = 0; i < rows.count; ++i) reduceRowAlternating(rows.bytes[i], path.toggles, path.lanes[i]);
+        encodeHamGroup(path.lanes, path.codes, nullptr);
         for (int i = 0; i < rows.count; ++i) {
             packPlaneRow(path.codes[i], path.packed);
             putPlaneRow(*path.screen, rows.y[i], path.packed);
@@ -52,14 +53,20 @@ void convertFrame(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
     finishRecord(path.job->output, *path.console);
 }
 
+}  // namespace
+
 LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll& keys)
 {
     auto path = std::make_unique<ScreenPath>();
     path->job = &job;
     path->console = &console;
     path->screen = &screen;
-    path->recordLength = static_cast<std::int32_t>(frameRecordBytes(job.audio, job.video));
+    TarvexHeader header = tarvexHeaderFor(job.audio, job.video);
+    path->audioOffset = static_cast<std::int32_t>(pictureBytes(header));
+    path->recordLength = static_cast<std::int32_t>(recordBytes(header));
     auto movie = std::make_unique<MovieBuffer>();
     startMovieBuffer(*movie, job.avi);
-    return walkMovieChunks(*movie, *path, keys, job.video.frameCount);
+    return walkMovieChunks(*movie, keys, job.video.frameCount, [&path](MovieBuffer& buffer, std::int32_t chunkSize) {
+        convertFrameOnScreen(*path, buffer, chunkSize);
+    });
 }

@@ -2,18 +2,13 @@
 // Revision 1.01 keeps no frame buffer of its own: every frame record is put
 // together in the pixel memory of a 320 x 200 display of 256 colours, one
 // byte a pixel, and written to the output from there. The screen therefore
-// shows the raw bytes of the record being made:
-//
-//   offset 0        the picture, PlaneRow y at 240 * y (216 lines fill
-//                   screen lines 0 to 161, 200 lines fill 0 to 149)
-//   240 * h         the left block, n samples
-//   240 * h + n     the right block, n samples, for two channels
+// shows the raw bytes of the record being made, in the record's layout
+// (format/tarvex_format.h): PlaneRow y at 240 * y (216 lines fill screen
+// lines 0 to 161, 200 lines fill 0 to 149), then the sound.
 //
 // Where a display exists the memory is shown in a window, scaled up, in the
 // colours of ScreenPalette; elsewhere it is memory that is never shown.
 
-#include "audio/wav_reader.h"
-#include "avi/avi_header.h"
 #include "encoder/picture.h"
 #include "output/tarvex_writer.h"
 #include "platform/window.h"
@@ -77,14 +72,9 @@ inline std::uint8_t getScreenByte(const FrameScreen& screen, std::int32_t offset
 void putPlaneRow(FrameScreen& screen, std::int16_t y, const PlaneRow& row);
 void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* samples, int n);
 
-inline std::int32_t recordAudioOffset(const VideoInfo& video)
-{
-    return planeRowBytes * (video.height > 0 ? video.height : 0);
-}
-
 // Writes the screen's bytes 0 to length - 1 to the output.
 void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_t length);
 
-// Shows what the screen holds (at most about 60 times a second) and gives
+// Shows what the screen holds (at most 25 times a second) and gives
 // the next key typed into its window, or noKey.
 int pollScreenKey(FrameScreen& screen);

@@ -32,13 +32,14 @@ static void openCapitalisedMovie(ConversionJob& job, Console& console)
 // frame are in the file when the period stops the program.
 static void writeFileHeader101(ConversionJob& job, Console& console)
 {
-    if (job.audio.period < 0) {
-        FileHeader header = encodeFileHeader(job.audio, job.video);
-        writeOutputBytes(job.output, header.data(), headerPeriodOffset);
+    TarvexHeader header = tarvexHeaderFor(job.audio, job.video);
+    if (header.period < 0) {
+        FileHeader bytes = encodeTarvexHeader(header);
+        writeOutputBytes(job.output, bytes.data(), headerOffset::period);
         finishRecord(job.output, console);
         errorStop(console, "Illegal function call");
     }
-    writeFileHeader(job.output, job.audio, job.video, console);
+    writeFileHeader(job.output, header, console);
 }
 
 static void checkAudioBlockSize(const ConversionJob& job, Console& console)

@@ -1,8 +1,25 @@
+// One frame's way from chunk to record, in revision 1.03, top to bottom:
+//
+//   walkMovieChunks   avi/chunk_walk.h          reads a chunk's id and size; "00dc" or "00db" is a frame
+//   convertFrame      here                      one frame chunk: its rows, then its record
+//   readFrameRows     avi/chunk_walk.h          rows in the movie's order (bottom row first unless top-down),
+//                                               640 bytes of RGB555 each, sixteen at a time; missing rows black
+//   reduceRowLanes    encoder/colour_reduction  RGB555 to 4-bit components, with the checkerboard when dithering
+//   encodeHamGroup    encoder/ham_row_group     the sixteen rows to HAM6 codes side by side; the shown colours
+//                                               go to the preview
+//   packPlaneRow      encoder/bitplane_packer   codes to six 40-byte bitplanes, at the row's place in the image
+//   writeFrameRecord  here                      the image's rows top row first, then the frame's sound
+//                                               (readFrameAudio, audio/wav_reader), then finishRecord
+//                                               (output/tarvex_writer): the record reaches the file whole
+//
+// Every buffer on that way is set up once, in FramePath, before the first
+// chunk; nothing is allocated per frame.
+
 #include "rev103/frame_loop.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
-#include "encoder/ham_encoder.h"
+#include "encoder/ham_row_group.h"
 
 #include <memory>
 
@@ -15,8 +32,9 @@ struct FramePath {
     PreviewWindow* preview;
     bool drawing;  // this frame goes to the preview
     RowGroup rows;
-    ComponentRow components[rowGroupRows];
+    LaneRow lanes[rowGroupRows];
     CodeRow codes[rowGroupRows];
+    GroupShownLanes shown;
     FrameImage image;
     AudioBlock left;
     AudioBlock right;
@@ -35,29 +53,24 @@ void writeFrameRecord(FramePath& path)
 }
 
 // Without a window the shown colours go nowhere, and the rows are coded
-// without handing them on. A last group of fewer rows codes the rows of the
+// without noting them. A last group of fewer rows codes the rows of the
 // group before behind its own, and shows nothing of them.
 void encodeRows(FramePath& path)
 {
-    if (!path.drawing) {
-        encodeHamRows<rowGroupRows>(path.components, path.codes, IgnoreShownColours{});
-        return;
+    encodeHamGroup(path.lanes, path.codes, path.drawing ? &path.shown : nullptr);
+    if (!path.drawing) return;
+    for (int r = 0; r < path.rows.count; ++r) {
+        std::uint32_t* row = previewRow(*path.preview, path.rows.y[r]);
+        for (int x = 0; x < rowPixels; ++x) showPixel(row, x, fromLanes(path.shown.lanes[x][r]));
     }
-    std::uint32_t* shownRows[rowGroupRows];
-    for (int r = 0; r < rowGroupRows; ++r)
-        shownRows[r] = r < path.rows.count ? previewRow(*path.preview, path.rows.y[r]) : nullptr;
-    encodeHamRows<rowGroupRows>(path.components, path.codes,
-                                [&shownRows](int r, int x, Rgb4 shown) { showPixel(shownRows[r], x, shown); });
 }
-
-}  // namespace
 
 void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
     path.drawing = startPreviewFrame(*path.preview);
     readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
-        for (int i = 0; i < rows.count; ++i) reduceRow(rows.bytes[i], rows.y[i], path.job->dither, path.components[i]);
+        for (int i = 0; i < rows.count; ++i) reduceRowLanes(rows.bytes[i], rows.y[i], path.job->dither, path.lanes[i]);
         encodeRows(path);
         for (int i = 0; i < rows.count; ++i) packPlaneRow(path.codes[i], rows.y[i], path.image);
     });
@@ -65,11 +78,14 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
     countPreviewFrame(*path.preview);
 }
 
+}  // namespace
+
 LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys, PreviewWindow& preview)
 {
     auto path = std::make_unique<FramePath>();  // zeroed: a repeated frame before the first is black
     path->job = &job;
     path->console = &console;
     path->preview = &preview;
-    return walkMovieChunks(job.avi, *path, keys, job.video.frameCount);
+    return walkMovieChunks(job.avi, keys, job.video.frameCount,
+                           [&path](ByteFile& movie, std::int32_t chunkSize) { convertFrame(*path, movie, chunkSize); });
 }

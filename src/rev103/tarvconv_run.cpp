@@ -40,7 +40,7 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     askForOutput(job, console, false);
     setUnfinishedOutput(job.outputPath.c_str());
     askForDithering(job, console);
-    writeFileHeader(job.output, job.audio, job.video, console);
+    writeFileHeader(job.output, tarvexHeaderFor(job.audio, job.video), console);
     watchStopSignalsInConversion();
 
     auto preview = std::make_unique<PreviewWindow>();  // zeroed: black, closed

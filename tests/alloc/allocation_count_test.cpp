@@ -39,7 +39,7 @@ namespace {
 
 long allocationsOfConversion(int frames)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
     MovieHeader header;
     header.height = 216;

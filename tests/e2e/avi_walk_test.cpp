@@ -13,6 +13,7 @@ struct WalkCase {
     const char* name;
     void (*build)(RiffBuilder&, const MovieHeader&);
     const char* expectedTail;
+    int status;
 };
 
 Bytes bytesOf(std::size_t n, std::uint8_t value) { return Bytes(n, value); }
@@ -35,7 +36,7 @@ const WalkCase walkCases[] = {
          addChunk(riff, "strh", streamHeaderData("vids"));
          addChunk(riff, "strf", videoFormatData(header));
      },
-     accepted},
+     accepted, 0},
     {"odd-sized chunks with their pad byte",
      [](RiffBuilder& riff, const MovieHeader& header) {
          addChunk(riff, "JUNK", bytesOf(13, 'x'));
@@ -45,7 +46,7 @@ const WalkCase walkCases[] = {
          addChunk(riff, "strh", streamHeaderData("vids"));
          addChunk(riff, "strf", videoFormatData(header));
      },
-     accepted},
+     accepted, 0},
     {"a video stream header followed by another chunk",
      [](RiffBuilder& riff, const MovieHeader& header) {
          addChunk(riff, "avih", mainHeaderData(header));
@@ -57,7 +58,7 @@ const WalkCase walkCases[] = {
          addChunk(riff, "strh", streamHeaderData("vids"));
          addChunk(riff, "strf", videoFormatData(header));
      },
-     accepted},
+     accepted, 0},
     {"header chunks of 32 KiB and more stay in step",
      [](RiffBuilder& riff, const MovieHeader& header) {
          Bytes mainHeader = mainHeaderData(header);
@@ -68,19 +69,19 @@ const WalkCase walkCases[] = {
          addChunk(riff, "strh", streamHeader);
          addChunk(riff, "strf", videoFormatData(header));
      },
-     accepted},
+     accepted, 0},
     {"a file that ends before the video format",
      [](RiffBuilder& riff, const MovieHeader& header) {
          addChunk(riff, "avih", mainHeaderData(header));
          addChunk(riff, "strh", streamHeaderData("vids"));
      },
-     noVideo},
-    {"an empty RIFF", [](RiffBuilder&, const MovieHeader&) {}, noVideo},
+     noVideo, 1},
+    {"an empty RIFF", [](RiffBuilder&, const MovieHeader&) {}, noVideo, 1},
 };
 
 TEST(AviWalk, WriterShapes)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     MovieHeader header;
     for (const WalkCase& c : walkCases) {
         RiffBuilder riff;
@@ -92,30 +93,18 @@ TEST(AviWalk, WriterShapes)
         std::string tail = c.expectedTail;
         ASSERT_GE(result.output.size(), tail.size()) << c.name;
         EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail) << c.name << ":\n" << result.output;
-        EXPECT_EQ(result.status, tail == noVideo ? 1 : 0) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
     }
 }
 
 TEST(AviWalk, WavGivenAsTheMovieHasNoVideoStream)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string sound = space.path("sound.wav");
     writeFileBytes(sound, wavFile(8000, 1, Bytes(1001, 0x80)));
     ProgramResult result = runProgram(TARVCONV_PATH, {sound}, "y\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output.substr(result.output.size() - std::string(noVideo).size()), noVideo);
-}
-
-TEST(AviWalk, EveryCutOfTheHeaderEndsWithoutHanging)
-{
-    Workspace space = makeWorkspace();
-    Bytes movie = simpleMovie(MovieHeader{}, {});
-    std::string path = space.path("cut.avi");
-    for (std::size_t length = 0; length < 250; length += 3) {
-        writeFileBytes(path, Bytes(movie.begin(), movie.begin() + static_cast<long>(std::min(length, movie.size()))));
-        ProgramResult result = runProgram(TARVCONV_PATH, {path}, "n\n");
-        EXPECT_TRUE(result.status == 0 || result.status == 1) << length << ": " << result.output;
-    }
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 struct Files {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
+    Files() = default;
+    explicit Files(ScratchFolder folder) : space(std::move(folder)) {}
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
 };
 
@@ -130,11 +134,39 @@ TEST(BadInput, ShortWavsAndInputsThatAreNoFiles)
     }
 }
 
-// Each output fault with the line and status of each converter.
+// Every folder from the root down to path lets others through, so user
+// nobody reaches what lies in it.
+bool othersCanReach(const std::string& path)
+{
+    for (std::size_t end = path.find('/', 1); ; end = path.find('/', end + 1)) {
+        struct stat info;
+        if (stat(path.substr(0, end).c_str(), &info) != 0 || !(info.st_mode & S_IXOTH)) return false;
+        if (end == std::string::npos) return true;
+    }
+}
+
+// A folder of mode 0755 that nobody reaches: $TMPDIR may be a private
+// folder (mode 0700, as mktemp -d makes it), so then one of the system's
+// temporary folders.
+ScratchFolder folderNobodyReaches()
+{
+    for (const std::string& below : {temporaryFolder(), std::string("/tmp"), std::string("/var/tmp")}) {
+        if (!othersCanReach(below)) continue;
+        ScratchFolder folder(below);
+        if (!folder.folder.empty() && chmod(folder.folder.c_str(), 0755) == 0) return folder;
+    }
+    return ScratchFolder();
+}
+
+// Each output fault with the line and status of each converter. When the
+// tests run as root, the converters run as nobody here, so that a file's
+// mode is not overridden: the folder must be one nobody reaches.
 TEST(BadInput, OutputFaults)
 {
-    Files files;
-    chmod(files.space.folder.c_str(), 0755);
+    Files files(folderNobodyReaches());
+    if (geteuid() == 0) {
+        ASSERT_TRUE(othersCanReach(files.space.folder)) << "no temporary folder that nobody reaches";
+    }
     writeFileBytes(files.movie, smallMovie());
     writeFileBytes(files.sound, wavFile(8000, 1, Bytes(300, 0x80)));
     std::string readOnly = files.space.path("read-only.trv"), missing = files.space.path("missing/out.trv");
@@ -142,23 +174,24 @@ TEST(BadInput, OutputFaults)
     chmod(readOnly.c_str(), 0444);
     struct Fault {
         std::string path;
-        std::string revision103, revision101;  // the last line each prints
+        std::string lastLines[std::size(converters)];  // the last line each converter prints
     };
     const std::string cannot = "cannot write output file ";
     const Fault faults[] = {
-        {"/dev/full", cannot + "/dev/full: No space left on device", "Disk full"},
-        {readOnly, cannot + readOnly + ": Permission denied", cannot + readOnly + ": Permission denied"},
-        {files.space.folder, cannot + files.space.folder + ": Is a directory",
-         cannot + files.space.folder + ": Is a directory"},
-        {missing, cannot + missing + ": No such file or directory", "Path not found"},
+        {"/dev/full", {cannot + "/dev/full: No space left on device", "Disk full"}},
+        {readOnly, {cannot + readOnly + ": Permission denied", cannot + readOnly + ": Permission denied"}},
+        {files.space.folder,
+         {cannot + files.space.folder + ": Is a directory", cannot + files.space.folder + ": Is a directory"}},
+        {missing, {cannot + missing + ": No such file or directory", "Path not found"}},
     };
     for (const Fault& fault : faults) {
-        for (const Converter& converter : converters) {
+        for (std::size_t c = 0; c < std::size(converters); ++c) {
+            const Converter& converter = converters[c];
             ProgramResult result = runProgramAsUser(converter.program, {files.movie},
                                                     "y\n" + files.sound + "\n" + fault.path + "\n" + converter.lastAnswers);
-            const std::string& line = converter.program == std::string(TARVCONV_PATH) ? fault.revision103 : fault.revision101;
             EXPECT_EQ(result.status, 1) << converter.program << " " << fault.path;
-            EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << converter.program << "\n" << result.output;
+            EXPECT_NE(result.output.find(fault.lastLines[c] + "\n"), std::string::npos)
+                << converter.program << "\n" << result.output;
         }
     }
 }

@@ -25,7 +25,7 @@ struct Inputs {
 
 Converted convert(const Inputs& inputs)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
     writeFileBytes(movie, inputs.avi);
     writeFileBytes(sound, inputs.wav);
@@ -91,87 +91,21 @@ TEST(Conversion, StereoHeaderExampleLeftBlockFirst)
     EXPECT_EQ(firstDifference(expected, run.output), "");
 }
 
-// Chunk layouts of the movie data, each with the pictures it must give.
+using Pictures = std::vector<Picture>;
+
+// Chunk layouts of the movie data, built from four test pictures, each
+// with the pictures its records must show.
 struct ChunkCase {
     const char* name;
     MovieHeader header;
-    void (*build)(RiffBuilder&, const std::vector<Picture>&, const MovieHeader&);
-    std::vector<int> recordPictures;  // index into the four test pictures, -1 for black
+    void (*build)(RiffBuilder&, const Pictures&, const MovieHeader&);
+    Pictures (*records)(const Pictures&, int height);
 };
 
 void addFrame(RiffBuilder& riff, const Picture& picture, const MovieHeader& header, const char* id = "00dc")
 {
     addChunk(riff, id, frameData(picture, header.height, header.topDown));
 }
-
-const ChunkCase chunkCases[] = {
-    {"interleaved odd-sized audio chunks", movieOf(20, 3),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         for (int f = 0; f < 3; ++f) {
-             addChunk(riff, "01wb", Bytes(static_cast<std::size_t>(441 + f), 0x55));
-             addFrame(riff, p[static_cast<std::size_t>(f)], h);
-         }
-     },
-     {0, 1, 2}},
-    {"record lists and mixed 00db and 00dc", movieOf(20, 3),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         for (int f = 0; f < 3; ++f) {
-             beginList(riff, "rec ");
-             addFrame(riff, p[static_cast<std::size_t>(f)], h, f == 1 ? "00db" : "00dc");
-             addChunk(riff, "01wb", Bytes(3, 1));
-             endList(riff);
-         }
-     },
-     {0, 1, 2}},
-    {"fewer frames than announced", movieOf(20, 9),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         addFrame(riff, p[0], h);
-         addFrame(riff, p[1], h);
-     },
-     {0, 1}},
-    {"the frame count ends it before the index", movieOf(20, 2),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         for (int f = 0; f < 3; ++f) addFrame(riff, p[static_cast<std::size_t>(f)], h);
-     },
-     {0, 1}},
-    {"a zero-size frame repeats the picture", movieOf(20, 4),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         addChunk(riff, "00dc", {});
-         addFrame(riff, p[0], h);
-         addChunk(riff, "00dc", {});
-         addFrame(riff, p[1], h);
-     },
-     {-1, 0, 0, 1}},
-    {"longer and shorter frame chunks stay in step", movieOf(20, 3),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         Bytes longer = frameData(p[0], h.height, false);
-         longer.resize(longer.size() + 333, 0xEE);
-         addChunk(riff, "00dc", longer);
-         Bytes shorter = frameData(p[3], h.height, false);
-         shorter.resize(640 * 10 + 1);  // the bottom ten rows and one byte: the rest black
-         addChunk(riff, "00dc", shorter);
-         addFrame(riff, p[2], h);
-     },
-     {0, 3, 2}},
-    {"video as stream 1 converts nothing", movieOf(20, 2),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         addFrame(riff, p[0], h, "01dc");
-         addFrame(riff, p[1], h, "01dc");
-     },
-     {}},
-    {"a picture of one line", movieOf(1, 2),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         addFrame(riff, p[0], h);
-         addFrame(riff, p[1], h);
-     },
-     {0, 1}},
-    {"a picture of no lines", movieOf(0, 2),
-     [](RiffBuilder& riff, const std::vector<Picture>& p, const MovieHeader& h) {
-         addFrame(riff, p[0], h);
-         addFrame(riff, p[1], h);
-     },
-     {0, 1}},
-};
 
 Picture shortFramePicture(const Picture& full, int height)
 {
@@ -185,6 +119,75 @@ Picture shortFramePicture(const Picture& full, int height)
     return picture;
 }
 
+const ChunkCase chunkCases[] = {
+    {"interleaved odd-sized audio chunks", movieOf(20, 3),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         for (int f = 0; f < 3; ++f) {
+             addChunk(riff, "01wb", Bytes(static_cast<std::size_t>(441 + f), 0x55));
+             addFrame(riff, p[static_cast<std::size_t>(f)], h);
+         }
+     },
+     [](const Pictures& p, int) { return Pictures{p[0], p[1], p[2]}; }},
+    {"record lists and mixed 00db and 00dc", movieOf(20, 3),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         for (int f = 0; f < 3; ++f) {
+             beginList(riff, "rec ");
+             addFrame(riff, p[static_cast<std::size_t>(f)], h, f == 1 ? "00db" : "00dc");
+             addChunk(riff, "01wb", Bytes(3, 1));
+             endList(riff);
+         }
+     },
+     [](const Pictures& p, int) { return Pictures{p[0], p[1], p[2]}; }},
+    {"fewer frames than announced", movieOf(20, 9),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         addFrame(riff, p[0], h);
+         addFrame(riff, p[1], h);
+     },
+     [](const Pictures& p, int) { return Pictures{p[0], p[1]}; }},
+    {"the frame count ends it before the index", movieOf(20, 2),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         for (int f = 0; f < 3; ++f) addFrame(riff, p[static_cast<std::size_t>(f)], h);
+     },
+     [](const Pictures& p, int) { return Pictures{p[0], p[1]}; }},
+    {"a zero-size frame repeats the picture", movieOf(20, 4),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         addChunk(riff, "00dc", {});
+         addFrame(riff, p[0], h);
+         addChunk(riff, "00dc", {});
+         addFrame(riff, p[1], h);
+     },
+     [](const Pictures& p, int height) { return Pictures{flatPicture(height, 0), p[0], p[0], p[1]}; }},
+    {"longer and shorter frame chunks stay in step", movieOf(20, 3),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         Bytes longer = frameData(p[0], h.height, false);
+         longer.resize(longer.size() + 333, 0xEE);
+         addChunk(riff, "00dc", longer);
+         Bytes shorter = frameData(p[3], h.height, false);
+         shorter.resize(640 * 10 + 1);  // the bottom ten rows and one byte: the rest black
+         addChunk(riff, "00dc", shorter);
+         addFrame(riff, p[2], h);
+     },
+     [](const Pictures& p, int height) { return Pictures{p[0], shortFramePicture(p[3], height), p[2]}; }},
+    {"video as stream 1 converts nothing", movieOf(20, 2),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         addFrame(riff, p[0], h, "01dc");
+         addFrame(riff, p[1], h, "01dc");
+     },
+     [](const Pictures&, int) { return Pictures{}; }},
+    {"a picture of one line", movieOf(1, 2),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         addFrame(riff, p[0], h);
+         addFrame(riff, p[1], h);
+     },
+     [](const Pictures& p, int) { return Pictures{p[0], p[1]}; }},
+    {"a picture of no lines", movieOf(0, 2),
+     [](RiffBuilder& riff, const Pictures& p, const MovieHeader& h) {
+         addFrame(riff, p[0], h);
+         addFrame(riff, p[1], h);
+     },
+     [](const Pictures& p, int) { return Pictures{p[0], p[1]}; }},
+};
+
 TEST(Conversion, ChunkLayouts)
 {
     for (const ChunkCase& c : chunkCases) {
@@ -195,16 +198,9 @@ TEST(Conversion, ChunkLayouts)
         beginMovie(riff, c.header);
         c.build(riff, pictures, c.header);
         addChunk(riff, "idx1", Bytes(16, 0));
-        std::vector<Picture> expected;
-        for (int index : c.recordPictures) {
-            if (index < 0) expected.push_back(flatPicture(height, 0));
-            else if (std::string(c.name).find("shorter") != std::string::npos && index == 3)
-                expected.push_back(shortFramePicture(pictures[3], height));
-            else expected.push_back(pictures[static_cast<std::size_t>(index)]);
-        }
         Converted run = convert({finishRiff(riff), mono8000, true});
         EXPECT_EQ(run.result.status, 0) << c.name << "\n" << run.result.output;
-        EXPECT_EQ(firstDifference(expectedMono(expected, height, true), run.output), "") << c.name;
+        EXPECT_EQ(firstDifference(expectedMono(c.records(pictures, height), height, true), run.output), "") << c.name;
     }
 }
 
@@ -280,7 +276,7 @@ TEST(Conversion, SoundShapes)
 
 TEST(Conversion, AudioQuestionAsksUntilARiffFile)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), empty = space.path("empty.wav"),
                 text = space.path("text.wav"), missing = space.path("missing.wav"), out = space.path("out.trv");
     writeFileBytes(movie, simpleMovie(movieOf(4, 1), {patternPicture(4, 1)}));
@@ -306,7 +302,7 @@ TEST(Conversion, AudioQuestionAsksUntilARiffFile)
 
 TEST(Conversion, OutputFailures)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav");
     Bytes avi = simpleMovie(movieOf(4, 2), {patternPicture(4, 1), patternPicture(4, 2)});
     writeFileBytes(movie, avi);
@@ -349,7 +345,7 @@ int nextScriptedKey(void* context)
 
 Bytes convertInProcess(const std::vector<int>& keys, int frames)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
     std::vector<Picture> pictures;
     for (int f = 0; f < frames; ++f) pictures.push_back(patternPicture(8, f));

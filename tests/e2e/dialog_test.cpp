@@ -19,7 +19,7 @@ ProgramResult convertWith(const std::vector<std::string>& arguments, const std::
     return runProgram(TARVCONV_PATH, arguments, answers);
 }
 
-std::string writeMovie(const Workspace& space, const MovieHeader& header, const std::string& name = "movie.avi")
+std::string writeMovie(const ScratchFolder& space, const MovieHeader& header, const std::string& name = "movie.avi")
 {
     std::string path = space.path(name);
     writeFileBytes(path, simpleMovie(header, {}));
@@ -28,7 +28,7 @@ std::string writeMovie(const Workspace& space, const MovieHeader& header, const 
 
 TEST(Dialog, AcceptedMovieAndNoAtTheConfirmation)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     MovieHeader header;
     header.frames = 70000;  // above 16 bits: printed in full
     std::string movie = writeMovie(space, header);
@@ -41,7 +41,7 @@ TEST(Dialog, AcceptedMovieAndNoAtTheConfirmation)
 
 TEST(Dialog, ConfirmationAnswers)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = writeMovie(space, MovieHeader{});
     const std::string endings[] = {"n\n", "N\n", "   n\n", "n,more text\n", "\"N\"\n"};
     for (const std::string& answer : endings) {
@@ -87,7 +87,7 @@ TEST(Dialog, RejectedMoviesEndWithStatusOne)
          "FPS:  25\nFrames:  1\nHorizontal Resolution:  320\nVertical Resolution:  216\n"
          "bit depth: 24\n24-bits not supported!\n"},
     };
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     for (const Rejection& rejection : table) {
         std::string movie = writeMovie(space, rejection.header);
         ProgramResult result = convertWith({movie}, "y\n");
@@ -98,7 +98,7 @@ TEST(Dialog, RejectedMoviesEndWithStatusOne)
 
 TEST(Dialog, OtherDepthsLeaveTheLineOpenAndHeightZeroPasses)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     for (std::int16_t depth : {8, 15, 32}) {
         MovieHeader header;
         header.height = 0;
@@ -113,7 +113,7 @@ TEST(Dialog, OtherDepthsLeaveTheLineOpenAndHeightZeroPasses)
 
 TEST(Dialog, NotRiffMissingFileAndNoArguments)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string text = space.path("notes.txt"), missing = space.path("missing.avi");
     writeFileBytes(text, Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0});
     const std::string refusal = "The specified file doesn't have a RIFF header!\n";
@@ -130,7 +130,7 @@ TEST(Dialog, NotRiffMissingFileAndNoArguments)
 
 TEST(Dialog, ArgumentsJoinIntoOnePath)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = writeMovie(space, MovieHeader{}, "my movie.avi");
     ProgramResult result = convertWith({space.path("my"), "movie.avi"}, "n\n");
     EXPECT_EQ(result.status, 0);
@@ -147,7 +147,7 @@ TEST(Dialog, FrameRates)
         {40000, "FPS:  25\n"}, {80000, "FPS:  12\n"}, {33367, "FPS:  30\n"}, {31, "FPS:  32258\n"},
         {1999999, "FPS:  1\n"}, {0, nullptr}, {-40000, nullptr}, {30, nullptr}, {2000000, nullptr},
     };
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     for (const Case& c : table) {
         MovieHeader header;
         header.microsecondsPerFrame = c.microseconds;

@@ -3,6 +3,7 @@
 // dialog the run ends at once and leaves no output file without a header.
 
 #include "converters.h"
+#include "support/child_process.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 
@@ -10,27 +11,18 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 // A converter whose movie or answers arrive through pipes the test holds.
-pid_t startConverter(const std::string& program, const std::string& movie, int input)
+ChildProcess startConverter(const std::string& program, const std::string& movie, int input)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(movie.c_str()), nullptr};
-    pid_t child = -1;
-    posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
+    ChildFiles files;
+    files.inputFd = input;
+    return startProgram(program, {movie}, files);
 }
 
 void writeAll(int fd, const Bytes& bytes, std::size_t from, std::size_t to)
@@ -42,11 +34,19 @@ void writeAll(int fd, const Bytes& bytes, std::size_t from, std::size_t to)
     }
 }
 
-int exitStatus(pid_t child)
+// The bytes written to a pipe that its reader has not taken yet.
+int unread(int pipe)
 {
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int bytes = -1;
+    ioctl(pipe, FIONREAD, &bytes);
+    return bytes;
+}
+
+// The converter has taken everything written to the pipe and waits for
+// more: what it reads next lies beyond what the test has given it.
+bool waitsOnPipe(const ChildProcess& converter, int pipe)
+{
+    return waitUntil([&] { return unread(pipe) == 0 && converter.sleeping(); });
 }
 
 // Frames longer than the 8192-byte blocks that revision 1.01 reads, so that
@@ -58,7 +58,7 @@ TEST(StopSignals, DuringTheConversionTheFrameInProgressIsFinished)
 {
     for (const auto& [program, lastAnswers] : converters)
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        Workspace space = makeWorkspace();
+        ScratchFolder space;
         std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
         MovieHeader header;
         header.height = height;
@@ -70,21 +70,20 @@ TEST(StopSignals, DuringTheConversionTheFrameInProgressIsFinished)
         ASSERT_EQ(mkfifo(movie.c_str(), 0600), 0);
         int feed = open(movie.c_str(), O_RDWR | O_CLOEXEC);  // a writer before the reader comes
         int input = open(space.path("answers").c_str(), O_RDONLY | O_CLOEXEC);
-        pid_t child = startConverter(program, movie, input);
+        ChildProcess converter = startConverter(program, movie, input);
         close(input);
 
         // Everything up to half of the third frame; the converter waits there.
         std::size_t thirdFrame = avi.size() - 8 * (8 + height * 640);
         std::size_t halfway = thirdFrame + 8 + height * 320;
         writeAll(feed, avi, 0, halfway);
-        for (int waited = 0; waited < 1000 && readFileBytes(out).size() < 14 + 2 * record; ++waited) usleep(10000);
-        kill(child, signal);
-        usleep(100000);
+        ASSERT_TRUE(waitsOnPipe(converter, feed)) << program;
+        EXPECT_EQ(readFileBytes(out).size(), 14 + 2 * record) << program;
+        converter.signal(signal);
         // The rest of the third frame and the next chunk header, then the end.
         writeAll(feed, avi, halfway, thirdFrame + 8 + height * 640 + 8);
         close(feed);
-        int status = exitStatus(child);
-        EXPECT_EQ(status, 128 + signal) << program;
+        EXPECT_EQ(converter.waitForExit(), 128 + signal) << program;
         EXPECT_EQ(readFileBytes(out).size(), 14 + 3 * record) << program << ", signal " << signal;
     }
 }
@@ -93,7 +92,7 @@ TEST(StopSignals, DuringTheDialogNoHeaderlessOutputStays)
 {
     // Revision 1.01 writes the header as soon as the output is open; the
     // dithering question of 1.03 leaves the time to send the signal.
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
     MovieHeader header;
     header.height = height;
@@ -101,15 +100,14 @@ TEST(StopSignals, DuringTheDialogNoHeaderlessOutputStays)
     writeFileBytes(sound, wavFile(8000, 1, Bytes(100, 0x80)));
     int answers[2];
     ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
-    pid_t child = startConverter(TARVCONV_PATH, movie, answers[0]);
+    ChildProcess converter = startConverter(TARVCONV_PATH, movie, answers[0]);
     close(answers[0]);
     std::string typed = "y\n" + sound + "\n" + out + "\n";  // the dithering answer never comes
     writeAll(answers[1], Bytes(typed.begin(), typed.end()), 0, typed.size());
-    for (int waited = 0; waited < 200 && !fileExists(out); ++waited) usleep(10000);
+    ASSERT_TRUE(waitsOnPipe(converter, answers[1]));
     EXPECT_TRUE(fileExists(out));
-    usleep(100000);
-    kill(child, SIGINT);
-    EXPECT_EQ(exitStatus(child), 128 + SIGINT);
+    converter.signal(SIGINT);
+    EXPECT_EQ(converter.waitForExit(), 128 + SIGINT);
     close(answers[1]);
     EXPECT_FALSE(fileExists(out));
 }

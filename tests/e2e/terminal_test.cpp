@@ -3,15 +3,9 @@
 
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
+#include "support/terminal_session.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,62 +15,23 @@ struct TerminalRun {
     termios before, after;
 };
 
-std::size_t countMarks(const std::string& screen)
-{
-    std::size_t marks = 0;
-    for (std::size_t at = screen.find("? "); at != std::string::npos; at = screen.find("? ", at + 2)) ++marks;
-    return marks;
-}
-
 // Types each answer when its "? " has appeared, as a user would; the last
 // answer goes with whatever keys follow it.
 TerminalRun runOnTerminal(const std::string& movie, const std::vector<std::string>& answers)
 {
-    int master, slave;
-    TerminalRun run{};
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
-    tcgetattr(slave, &run.before);
-    pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        close(master);
-        close(slave);
-        execl(TARVCONV_PATH, TARVCONV_PATH, movie.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    TerminalSession session(TARVCONV_PATH, {movie});
+    for (std::size_t answered = 0; answered < answers.size(); ++answered) {
+        if (!session.waitFor("? ", answered + 1)) break;
+        session.type(answers[answered]);
     }
-    close(slave);  // the child's end closes with the child, so reads see the end
-    char block[4096];
-    std::size_t answered = 0;
-    for (;;) {
-        pollfd readable{master, POLLIN, 0};
-        if (poll(&readable, 1, 10000) != 1) break;
-        ssize_t got = read(master, block, sizeof block);
-        if (got <= 0) break;
-        run.screen.append(block, static_cast<std::size_t>(got));
-        for (std::size_t marks = countMarks(run.screen); answered < std::min(marks, answers.size()); ++answered)
-            if (write(master, answers[answered].data(), answers[answered].size()) < 0) break;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    tcgetattr(master, &run.after);
-    close(master);
-    return run;
-}
-
-bool sameMode(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+    session.readToEnd();
+    int status = session.process().waitForExit();
+    return TerminalRun{status, session.printed(), session.modeAtStart, session.mode()};
 }
 
 TEST(Terminal, QuitKeyTypedAheadAndTheModeRestored)
 {
-    Workspace space = makeWorkspace();
+    ScratchFolder space;
     std::string movie = space.path("movie.avi"), sound = space.path("sound.wav"), out = space.path("out.trv");
     MovieHeader header;
     header.height = 4;

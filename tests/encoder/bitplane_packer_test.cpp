@@ -1,8 +1,10 @@
 #include "encoder/bitplane_packer.h"
+#include "encoder/cpu_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -76,8 +78,17 @@ void packOneBitAtATime(const CodeRow& codes, PlaneRow& out)
         }
 }
 
-TEST(PackPlaneRow, EqualsPackingOneBitAtATime)
+struct PackForm {
+    const char* name;
+    void (*pack)(const CodeRow&, PlaneRow&);
+    bool available;
+};
+
+class PackForms : public ::testing::TestWithParam<PackForm> {};
+
+TEST_P(PackForms, EqualPackingOneBitAtATime)
 {
+    if (!GetParam().available) GTEST_SKIP() << "no AVX2 on this processor";
     std::uint32_t state = 12345;
     for (int trial = 0; trial < 2000; ++trial) {
         CodeRow codes;
@@ -86,10 +97,16 @@ TEST(PackPlaneRow, EqualsPackingOneBitAtATime)
             code = static_cast<HamCode>(state >> 26);  // 0 to 63
         }
         PlaneRow fast, plain;
-        packPlaneRow(codes, fast);
+        GetParam().pack(codes, fast);
         packOneBitAtATime(codes, plain);
         ASSERT_EQ(0, std::memcmp(fast.bytes, plain.bytes, planeRowBytes)) << "trial " << trial;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, PackForms,
+                         ::testing::Values(PackForm{"Portable", packPlaneRowPortable, true},
+                                           PackForm{"Avx2", packPlaneRowAvx2, avx2Available()},
+                                           PackForm{"Chosen", packPlaneRow, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

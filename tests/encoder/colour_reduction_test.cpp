@@ -1,18 +1,16 @@
+#include "encoder/byte_order.h"
 #include "encoder/colour_reduction.h"
+#include "encoder/ham_encoder.h"
+#include "support/movie_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
-std::uint16_t word555(int red, int green, int blue) { return static_cast<std::uint16_t>(red << 10 | green << 5 | blue); }
-
-void fillRow(std::uint8_t* row, std::uint16_t word)
-{
-    for (int x = 0; x < rowPixels; ++x) {
-        row[2 * x] = static_cast<std::uint8_t>(word);
-        row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
-}
+// A row of one colour.
+void fillRow(std::uint8_t* row, std::uint16_t word) { putRowBytes(Picture(rowPixels, word).data(), row); }
 
 Rgb4 at(const ComponentRow& row, int x) { return Rgb4{row.red[x], row.green[x], row.blue[x]}; }
 
@@ -31,7 +29,7 @@ TEST(ReduceRow, WorkedValuesOnPlainAndRaisingSquares)
     std::uint8_t row[rowInputBytes];
     ComponentRow out;
     for (const WorkedValue& value : table) {
-        fillRow(row, word555(value.red, value.green, value.blue));
+        fillRow(row, rgb555(value.red, value.green, value.blue));
         reduceRow(row, 0, true, out);
         EXPECT_EQ(at(out, 0), value.truncated) << value.red << "," << value.green << "," << value.blue;
         EXPECT_EQ(at(out, 1), value.raised) << value.red << "," << value.green << "," << value.blue;
@@ -44,7 +42,7 @@ TEST(ReduceRow, CheckerboardFollowsTheFrameImageRow)
 {
     std::uint8_t row[rowInputBytes];
     ComponentRow out;
-    fillRow(row, word555(1, 1, 1));
+    fillRow(row, rgb555(1, 1, 1));
     reduceRow(row, 214, true, out);  // first row read of a 215-line picture
     EXPECT_EQ(at(out, 0), (Rgb4{0, 0, 0}));
     EXPECT_EQ(at(out, 1), (Rgb4{1, 1, 1}));
@@ -65,6 +63,38 @@ TEST(ReduceRow, TopBitOfTheWordIsIgnored)
         ASSERT_EQ(at(a, 0), at(b, 0));
         ASSERT_EQ(at(a, 1), at(b, 1));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReduceRowLanes, EqualsThePlainReductionOverRandomRows)
+{
+    std::mt19937 random(103);
+    for (int round = 0; round < 200; ++round) {
+        std::uint8_t row[rowInputBytes];
+        for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(random());
+        auto y = static_cast<std::int16_t>(random() % maxPictureRows);
+        bool dither = round % 3 != 0;
+        ComponentRow plain;
+        LaneRow lanes;
+        reduceRow(row, y, dither, plain);
+        reduceRowLanes(row, y, dither, lanes);
+        for (int x = 0; x < rowPixels; ++x)
+            ASSERT_EQ(fromLanes(lanes.lanes[x]), at(plain, x)) << "round " << round << " column " << x;
+    }
+}
+
+TEST(ByteOrder, LittleEndianValuesOnEitherHost)
+{
+    // What one memcpy of the bytes 01 02 ... gives on each kind of host.
+    EXPECT_EQ(fromLittleEndian<std::endian::little>(std::uint16_t{0x0201}), 0x0201);
+    EXPECT_EQ(fromLittleEndian<std::endian::big>(std::uint16_t{0x0102}), 0x0201);
+    EXPECT_EQ(fromLittleEndian<std::endian::little>(std::uint64_t{0x0807060504030201}), 0x0807060504030201u);
+    EXPECT_EQ(fromLittleEndian<std::endian::big>(std::uint64_t{0x0102030405060708}), 0x0807060504030201u);
+    const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(loadLittleEndian64(bytes), 0x0807060504030201u);
 }
 
 }  // namespace

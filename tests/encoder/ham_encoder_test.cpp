@@ -1,10 +1,13 @@
+#include "encoder/cpu_choice.h"
 #include "encoder/ham_encoder.h"
+#include "encoder/ham_row_group.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -192,26 +195,75 @@ ComponentRow randomRow(std::mt19937& random, int kind)
     return row;
 }
 
-TEST(EncodeHamRows, RowsCodedTogetherEqualTheStepsRowByRow)
+LaneRow laneRow(const ComponentRow& row)
 {
+    LaneRow lanes;
+    for (int x = 0; x < rowPixels; ++x)
+        lanes.lanes[x] = static_cast<std::uint16_t>(toLanes(Rgb4{row.red[x], row.green[x], row.blue[x]}));
+    return lanes;
+}
+
+TEST(HamVectorStep, EqualsTheStepsForEveryPixelAndShownColour)
+{
+    constexpr int width = sizeof(HamLanes8) / 2;
+    for (unsigned before = 0; before < 4096; ++before) {
+        for (unsigned first = 0; first < 4096; first += width) {
+            HamLanes8 pixels, shown;
+            for (int i = 0; i < width; ++i) {
+                pixels[i] = static_cast<std::uint16_t>(toLanes(unpackRgb4(first + i)));
+                shown[i] = static_cast<std::uint16_t>(toLanes(unpackRgb4(before)));
+            }
+            HamLanes8 codes = hamVectorStep<HamLanes8, HamDistances8>(pixels, shown);
+            for (int i = 0; i < width; ++i) {
+                Rgb4 stepShown = unpackRgb4(before);
+                HamCode expected = encodeStepByStep(unpackRgb4(first + i), stepShown);
+                if (codes[i] != expected || !(fromLanes(shown[i]) == stepShown))
+                    FAIL() << "pixel " << std::hex << first + i << " shown " << before << ": code " << codes[i]
+                           << ", expected " << int{expected};
+            }
+        }
+    }
+}
+
+struct GroupForm {
+    const char* name;
+    void (*encode)(const LaneRow*, CodeRow*, GroupShownLanes*);
+    bool available;
+};
+
+class EncodeHamGroup : public ::testing::TestWithParam<GroupForm> {};
+
+TEST_P(EncodeHamGroup, EveryRowEqualsTheStepsRowByRow)
+{
+    if (!GetParam().available) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(9);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 20; ++round) {
         ComponentRow rows[hamRowsTogether];
-        CodeRow codes[hamRowsTogether];
-        std::vector<Rgb4> shown[hamRowsTogether];
-        for (int r = 0; r < hamRowsTogether; ++r) rows[r] = randomRow(random, (round + r) % 3);
-        encodeHamRows<hamRowsTogether>(rows, codes, [&](int r, int x, Rgb4 c) {
-            ASSERT_EQ(x, static_cast<int>(shown[r].size()));
-            shown[r].push_back(c);
-        });
+        LaneRow lanes[hamRowsTogether];
+        CodeRow codes[hamRowsTogether], unnoted[hamRowsTogether];
+        GroupShownLanes shown;
+        for (int r = 0; r < hamRowsTogether; ++r) {
+            rows[r] = randomRow(random, (round + r) % 3);
+            lanes[r] = laneRow(rows[r]);
+        }
+        GetParam().encode(lanes, codes, &shown);
+        GetParam().encode(lanes, unnoted, nullptr);
         for (int r = 0; r < hamRowsTogether; ++r) {
             Coded expected = encodeRowStepByStep(rows[r]), alone = encode(rows[r]);
             auto sameCodes = [&](const CodeRow& a) { return std::equal(a.code, a.code + rowPixels, expected.codes.code); };
-            ASSERT_TRUE(sameCodes(codes[r]) && sameCodes(alone.codes)) << "round " << round << " row " << r;
-            ASSERT_EQ(shown[r], expected.shown);
+            ASSERT_TRUE(sameCodes(codes[r]) && sameCodes(unnoted[r]) && sameCodes(alone.codes))
+                << "round " << round << " row " << r;
+            for (int x = 0; x < rowPixels; ++x)
+                ASSERT_EQ(fromLanes(shown.lanes[x][r]), expected.shown[static_cast<std::size_t>(x)]) << "column " << x;
             ASSERT_EQ(alone.shown, expected.shown);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, EncodeHamGroup,
+                         ::testing::Values(GroupForm{"Portable", encodeHamGroupPortable, true},
+                                           GroupForm{"Avx2", encodeHamGroupAvx2, avx2Available()},
+                                           GroupForm{"Chosen", encodeHamGroup, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

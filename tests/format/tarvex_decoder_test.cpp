@@ -13,6 +13,7 @@ TEST(DecodeTarvexHeader, ReadsWhatTheWriterWrites)
 {
     const TarvexHeader table[] = {
         {320, 447, 1, 200, 320}, {882, 162, 2, 216, 320}, {0, -32768, 4, 1, 320}, {32766, -167, 0, 0, 320},
+        {320, 447, 1, -1, 320},
     };
     for (const TarvexHeader& written : table) {
         Bytes file = tarvexFile(written, {});
@@ -39,15 +40,15 @@ TEST(DecodeTarvexHeader, Problems)
         {tarvexFile({320, 447, 1, 200, 321}, {}), HeaderProblem::badWidth,
          "width 321: a Tarvex picture is 320 pixels wide"},
         {tarvexFile({320, 447, 1, 217, 320}, {}), HeaderProblem::badHeight,
-         "height 217: a Tarvex picture has 0 to 216 lines"},
-        {tarvexFile({320, 447, 1, -1, 320}, {}), HeaderProblem::badHeight,
-         "height -1: a Tarvex picture has 0 to 216 lines"},
+         "height 217: a Tarvex picture has at most 216 lines"},
         {tarvexFile({-2, 447, 1, 200, 320}, {}), HeaderProblem::badSamplesPerFrame,
          "samples per frame -2: must be 0 to 32766"},
         {tarvexFile({32767, 447, 1, 200, 320}, {}), HeaderProblem::badSamplesPerFrame,
          "samples per frame 32767: must be 0 to 32766"},
         {tarvexFile({0, 447, 2, 0, 320}, {}), HeaderProblem::emptyRecords,
          "height 0 and 0 samples per frame: the frame records hold nothing"},
+        {tarvexFile({0, 447, 1, -3, 320}, {}), HeaderProblem::emptyRecords,
+         "height -3 and 0 samples per frame: the frame records hold nothing"},
     };
     for (const Case& c : table) {
         TarvexHeader header;
@@ -69,6 +70,7 @@ TEST(RecordLayout, WholeAndCutRecords)
         {{320, 447, 1, 200, 320}, 14 + 3 * 48320, {48320, 3, 14 + 3 * 48320, 0}},
         {{882, 162, 2, 216, 320}, 14 + 53604 + 100, {53604, 1, 14 + 53604, 100}},
         {{320, 447, 4, 0, 320}, 14 + 2 * 320 + 1, {320, 2, 14 + 640, 1}},  // only channels = 2 gives two blocks
+        {{320, 447, 2, -1, 320}, 14 + 3 * 640, {640, 3, 14 + 3 * 640, 0}},  // no picture rows
         {{320, 447, 1, 200, 320}, 14, {48320, 0, 14, 0}},
     };
     for (const Case& c : table) {

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static DecodedPicture picture;
     static DecodedSound sound;
     for (std::int64_t record = 0; record < layout.wholeRecords && record < 64; ++record) {
-        const std::uint8_t* bytes = data + fileHeaderBytes + record * layout.recordBytes;
+        const std::uint8_t* bytes = data + recordOffset(layout, record);
         decodePicture(bytes, header, picture);
         decodeSound(bytes, header, sound);
-        for (int y = 0; y < header.height; ++y)
+        for (int y = 0; y < pictureRows(header); ++y)
             for (const Rgb4& c : picture.rows[y].pixel)
                 if (c.red > 15 || c.green > 15 || c.blue > 15) std::abort();
     }

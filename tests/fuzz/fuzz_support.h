@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <string>
 
+// A folder of this process's own below $TMPDIR (or /tmp), holding an
+// 8000 Hz mono WAV; removed with its files when the process ends.
 struct FuzzFolder {
-    std::string movie, sound, output;
+    FuzzFolder();
+    FuzzFolder(const FuzzFolder&) = delete;
+    FuzzFolder& operator=(const FuzzFolder&) = delete;
+    ~FuzzFolder();
+    void remove() const;
+    std::string folder, movie, sound, output;
 };
 
-// A folder of this process's own, holding an 8000 Hz mono WAV.
-FuzzFolder makeFuzzFolder();
 void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // Answers from memory, everything printed dropped.

@@ -2,7 +2,6 @@
 // frames' samples cut from it, for a frame rate taken from the first byte.
 
 #include "audio/wav_reader.h"
-#include "fuzz_support.h"
 
 #include <cstdlib>
 
@@ -13,14 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ByteFile wav{};
     wav.file = size == 1 ? std::fopen("/dev/null", "rb") : fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "rb");
     wav.seekable = false;
-    std::string noAnswers = "\n";
-    Console console = fuzzConsole(noAnswers);
-    readChunkId(wav);
-    AudioInfo audio = readWavHeader(wav, console, frameRate);
+    WavHeader header = readWavHeader(wav, frameRate);
+    const AudioInfo& audio = header.audio;
     if (audio.samplesPerFrame < 0 || audio.samplesPerFrame % 2 != 0) std::abort();
     static AudioBlock left, right;
     for (int frame = 0; frame < 3; ++frame) readFrameAudio(wav, audio, left, right);
     closeFile(wav);
-    closeFuzzConsole(console);
     return 0;
 }

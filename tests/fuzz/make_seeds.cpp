@@ -1,6 +1,7 @@
 // Writes the seed corpus of the harnesses: small movies of the shapes that
 // writers produce, WAVs, and Tarvex files.
 
+#include "format/tarvex_format.h"
 #include "riff/riff_writer.h"
 
 #include <cstdio>
@@ -51,12 +52,10 @@ Bytes interleavedMovie()
 // A Tarvex file of two records of the given height and sound.
 Bytes tarvexFile(int height, int samples, int channels)
 {
-    Bytes file{'T', 'R', 'V', 'X'};
-    for (int value : {samples, 162, channels, height, 320}) {
-        file.push_back(static_cast<std::uint8_t>(value >> 8));
-        file.push_back(static_cast<std::uint8_t>(value));
-    }
-    std::size_t record = static_cast<std::size_t>(240 * height + samples * (channels == 2 ? 2 : 1));
+    TarvexHeader header{std::int16_t(samples), 162, std::int16_t(channels), std::int16_t(height), tarvexWidth};
+    FileHeader bytes = encodeTarvexHeader(header);
+    Bytes file(bytes.begin(), bytes.end());
+    auto record = static_cast<std::size_t>(recordBytes(header));
     for (std::size_t i = 0; i < 2 * record; ++i) file.push_back(static_cast<std::uint8_t>(i * 131 + 7));
     return file;
 }

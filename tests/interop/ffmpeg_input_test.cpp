@@ -36,6 +36,11 @@ const FfmpegCase ffmpegCases[] = {
      1, "0.1", true},
 };
 
+void PrintTo(const FfmpegCase& c, std::ostream* out)
+{
+    *out << c.frames << " frames at " << c.fps << " fps, " << c.soundRate << " Hz";
+}
+
 std::string makeFfmpegMovie(const FfmpegCase& c, const std::string& folder)
 {
     std::string path = folder + "/movie.avi";

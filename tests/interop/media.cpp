@@ -34,12 +34,12 @@ TarvexLayout readTarvexLayout(const Bytes& file)
 
 const std::uint8_t* recordPicture(const Bytes& file, const TarvexLayout& layout, std::int64_t record)
 {
-    return file.data() + 14 + record * layout.recordBytes;
+    return file.data() + fileHeaderBytes + record * layout.recordBytes;
 }
 
 const std::uint8_t* recordSound(const Bytes& file, const TarvexLayout& layout, std::int64_t record)
 {
-    return recordPicture(file, layout, record) + 240 * layout.height;
+    return recordPicture(file, layout, record) + std::int64_t{planeRowBytes} * std::max<std::int16_t>(layout.height, 0);
 }
 
 Bytes decodeTarvexPictures(const Bytes& file)

@@ -15,9 +15,8 @@
 template <class Base = testing::Test>
 class WithScratchFolder : public Base {
 protected:
-    void SetUp() override { folder = makeScratchFolder(); }
-    void TearDown() override { removeScratchFolder(folder); }
-    std::string folder;
+    ScratchFolder scratch;
+    std::string folder = scratch.folder;
 };
 
 // ffmpeg from PATH with -nostdin and only its error messages.

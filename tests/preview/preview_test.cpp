@@ -2,6 +2,7 @@
 // SDL's dummy video driver, which keeps windows in memory.
 
 #include "preview/preview_window.h"
+#include "support/wait_until.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(DummyPreview, TitleCountsTheFramesWhenItPresents)
     countPreviewFrame(*preview);
     poll();
     EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 1 of 750") << "an undrawn frame is not shown";
-    for (int waited = 0; waited < 100 && !windowShowDue(preview->window); ++waited) SDL_Delay(10);
+    ASSERT_TRUE(waitUntil([&] { return windowShowDue(preview->window); }));
     EXPECT_TRUE(startPreviewFrame(*preview));
     countPreviewFrame(*preview);
     poll();

@@ -2,17 +2,16 @@
 // and typed into by window_session.sh, its output compared byte for byte
 // with a run that has no display.
 
-#include "encoder/colour_reduction.h"
-#include "encoder/ham_encoder.h"
 #include "output/tarvex_writer.h"
 #include "preview/preview_window.h"
+#include "support/movie_fixture.h"
 #include "support/program_run.h"
+#include "support/screenshot.h"
+#include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,6 @@ namespace {
 constexpr int height = 200;
 constexpr int firstFrames = 3;  // given before the window is captured and the keys are typed
 constexpr int totalFrames = 12;  // leaves a poll for every key typed, Shift included
-
-std::uint16_t rgb555(int red, int green, int blue) { return static_cast<std::uint16_t>(red << 10 | green << 5 | blue); }
 
 // Column 0 inputs that are no base colour, and the base colour that a HAM6
 // display shows for each; even 5-bit values, so dithering leaves them be.
@@ -48,9 +45,9 @@ std::uint16_t picturePixel(int x, int y)
     return rgb555(x * 31 / 319, y * 31 / (height - 1), (x + 2 * y) % 32);
 }
 
-std::vector<std::uint16_t> picture()
+Picture picture()
 {
-    std::vector<std::uint16_t> pixels(320 * height);
+    Picture pixels(320 * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < 320; ++x) pixels[static_cast<std::size_t>(320 * y + x)] = picturePixel(x, y);
     return pixels;
@@ -61,58 +58,9 @@ std::vector<std::uint16_t> picture()
 std::vector<std::uint32_t> expectedWindow()
 {
     std::vector<std::uint32_t> shown(previewWidth * previewHeight, 0);
-    std::vector<std::uint16_t> pixels = picture();
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t row[rowInputBytes];
-        for (int x = 0; x < 320; ++x) {
-            row[2 * x] = static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(320 * y + x)]);
-            row[2 * x + 1] = static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(320 * y + x)] >> 8);
-        }
-        ComponentRow components;
-        CodeRow codes;
-        reduceRow(row, static_cast<std::int16_t>(y), true, components);
-        encodeHamRow(components, codes, [&](int x, Rgb4 c) { shown[previewWidth * y + x] = previewColour(c); });
-    }
+    Components colours = shownColours(picture(), height, true);
+    for (std::size_t i = 0; i < colours.size(); ++i) shown[i] = previewColour(colours[i]);
     return shown;
-}
-
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    Bytes rgb;
-};
-
-// The next number of a PPM header, past blanks and "#" comments (xwd puts
-// the window's name in one).
-int ppmNumber(std::istringstream& text)
-{
-    while (text >> std::ws && text.peek() == '#') text.ignore(1 << 20, '\n');
-    int value = 0;
-    text >> value;
-    return value;
-}
-
-// A binary PPM as ImageMagick writes it: "P6", width, height, 255, pixels.
-Screenshot readPpm(const std::string& path)
-{
-    Bytes file = readFileBytes(path);
-    std::istringstream text(std::string(file.begin(), file.end()));
-    std::string magic;
-    text >> magic;
-    Screenshot shot;
-    shot.width = ppmNumber(text);
-    shot.height = ppmNumber(text);
-    int maximum = ppmNumber(text);
-    auto start = static_cast<std::size_t>(text.tellg()) + 1;
-    if (magic != "P6" || maximum != 255 || file.size() != start + 3u * shot.width * shot.height) return Screenshot{};
-    shot.rgb.assign(file.begin() + static_cast<std::ptrdiff_t>(start), file.end());
-    return shot;
-}
-
-std::uint32_t screenPixel(const Screenshot& shot, int x, int y)
-{
-    std::size_t at = 3 * (static_cast<std::size_t>(shot.width) * y + x);
-    return static_cast<std::uint32_t>(shot.rgb[at] << 16 | shot.rgb[at + 1] << 8 | shot.rgb[at + 2]);
 }
 
 std::string readText(const std::string& path)
@@ -127,19 +75,13 @@ class PreviewWindowRun : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fileExists(XVFB_RUN_PATH)) GTEST_SKIP() << "xvfb-run is not installed";
-        dir = makeScratchFolder();
+        std::string missing = missingWindowTools();
+        if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
         ASSERT_FALSE(dir.empty());
         writeInputs();
         expected = convertWithoutDisplay();
         ASSERT_EQ((expected.size() - fileHeaderBytes) % totalFrames, 0u);
         recordBytes = (expected.size() - fileHeaderBytes) / totalFrames;
-    }
-
-    // A failed run's folder stays for a look at what the window showed.
-    void TearDown() override
-    {
-        if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);
     }
 
     void writeInputs()
@@ -172,19 +114,23 @@ protected:
         return readFileBytes(dir + "/plain.trv");
     }
 
-    // The session of window_session.sh; fails the test when the window never showed a frame.
+    // The session of window_session.sh on an X server of its own; fails the
+    // test when the window never showed a frame.
     void runSession(const std::vector<std::string>& keys)
     {
-        std::vector<std::string> arguments{"-a", "-s", "-screen 0 1280x1024x24", "/bin/bash", WINDOW_SESSION_PATH,
-                                           TARVCONV_PATH, CLOSE_REQUEST_PATH, dir, std::to_string(firstFrames),
-                                           std::to_string(totalFrames)};
+        std::vector<std::string> arguments{WINDOW_SESSION_PATH, TARVCONV_PATH, CLOSE_REQUEST_PATH, dir,
+                                           std::to_string(firstFrames), std::to_string(totalFrames),
+                                           std::to_string(recordBytes)};
         arguments.insert(arguments.end(), keys.begin(), keys.end());
-        ProgramResult session = runProgram(XVFB_RUN_PATH, arguments, "");
+        XvfbDisplay display;
+        ASSERT_TRUE(display.ready());
+        ProgramResult session = runProgram("/bin/bash", arguments, "", 60);
         ASSERT_TRUE(fileExists(dir + "/shown.ppm")) << session.output << "in " << dir;
         EXPECT_EQ(readText(dir + "/status.txt"), "0") << session.output << readText(dir + "/printed.txt");
     }
 
-    std::string dir;
+    ScratchFolder scratch;
+    std::string dir = scratch.folder;
     Bytes expected;
     std::size_t recordBytes = 0;
 };
@@ -200,7 +146,7 @@ TEST_F(PreviewWindowRun, ShowsTheCodedColoursAndBlackBelowThePicture)
     EXPECT_EQ(readText(dir + "/title.txt").rfind("tarvconv - frame ", 0), 0u);
     EXPECT_NE(readText(dir + "/title.txt").find(" of 12"), std::string::npos);
 
-    auto shown = [&](int x, int y) { return screenPixel(shot, x * scale + scale / 2, y * scale + scale / 2); };
+    auto shown = [&](int x, int y) { return shot.pixel(x * scale + scale / 2, y * scale + scale / 2); };
     EXPECT_EQ(shown(140, 80), 0xF0F0F0u) << "white shows as 240, 240, 240";
     for (int y = 0; y < height; ++y) {
         Rgb4 base = columnZero[y % columnZeroCount].base;
@@ -213,8 +159,8 @@ TEST_F(PreviewWindowRun, ShowsTheCodedColoursAndBlackBelowThePicture)
     for (int sy = 0; sy < shot.height; ++sy)
         for (int sx = 0; sx < shot.width; ++sx) {
             std::uint32_t want = window[previewWidth * (sy / scale) + sx / scale];
-            if (screenPixel(shot, sx, sy) != want && wrong++ == 0)
-                ADD_FAILURE() << "screen pixel " << sx << ", " << sy << ": " << std::hex << screenPixel(shot, sx, sy)
+            if (shot.pixel(sx, sy) != want && wrong++ == 0)
+                ADD_FAILURE() << "screen pixel " << sx << ", " << sy << ": " << std::hex << shot.pixel(sx, sy)
                               << " instead of " << want;
         }
     EXPECT_EQ(wrong, 0) << "screen pixels that differ";

@@ -1,9 +1,11 @@
 #include "rev101/alternating_rounding.h"
 
+#include "encoder/ham_encoder.h"
 #include "expected_output.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -11,13 +13,23 @@
 namespace {
 
 // A row whose first pixels are given and whose others are black.
-void fillRow(std::uint8_t* row, const std::vector<std::uint16_t>& first)
+void fillRow(std::uint8_t* row, const Picture& first)
 {
+    Picture words(rowPixels, 0);
+    std::copy(first.begin(), first.end(), words.begin());
+    putRowBytes(words.data(), row);
+}
+
+ComponentRow componentRow(const LaneRow& lanes)
+{
+    ComponentRow row;
     for (int x = 0; x < rowPixels; ++x) {
-        std::uint16_t word = x < static_cast<int>(first.size()) ? first[static_cast<std::size_t>(x)] : 0;
-        row[2 * x] = static_cast<std::uint8_t>(word);
-        row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+        Rgb4 c = fromLanes(lanes.lanes[x]);
+        row.red[x] = c.red;
+        row.green[x] = c.green;
+        row.blue[x] = c.blue;
     }
+    return row;
 }
 
 TEST(ReduceRowAlternating, WorkedBlueValues)
@@ -29,17 +41,17 @@ TEST(ReduceRowAlternating, WorkedBlueValues)
     };
     const Step table[] = {{11, 1, 6},  {11, 0, 5},  {10, 0, 5}, {11, 1, 6},
                           {31, 0, 15}, {31, 1, 15}, {11, 0, 5}, {0, 0, 0}};
-    std::vector<std::uint16_t> pixels;
+    Picture pixels;
     for (const Step& step : table) {
         // The row holds the table up to this step, so the toggle behind it is this step's.
         pixels.push_back(rgb555(0, 0, step.fiveBitBlue));
         std::uint8_t row[rowInputBytes];
         fillRow(row, pixels);
         RoundingToggles toggles{};
-        ComponentRow out;
+        LaneRow out;
         reduceRowAlternating(row, toggles, out);
         std::size_t i = pixels.size() - 1;
-        EXPECT_EQ(out.blue[i], table[i].fourBitBlue) << "step " << i;
+        EXPECT_EQ(out.lanes[i], table[i].fourBitBlue) << "step " << i;
         EXPECT_EQ(toggles.blue, table[i].toggleAfter) << "step " << i;
         EXPECT_EQ(toggles.green, 0);
         EXPECT_EQ(toggles.red, 0);
@@ -52,11 +64,12 @@ TEST(ReduceRowAlternating, TogglesRunOnAcrossRowsAndComponentsApart)
     std::uint8_t row[rowInputBytes];
     fillRow(row, {rgb555(3, 0, 0), rgb555(3, 3, 2), rgb555(31, 0, 0)});
     RoundingToggles toggles{};
-    ComponentRow first, second;
-    reduceRowAlternating(row, toggles, first);
+    LaneRow firstLanes, secondLanes;
+    reduceRowAlternating(row, toggles, firstLanes);
     EXPECT_EQ(toggles.red, 1);
     EXPECT_EQ(toggles.green, 1);
-    reduceRowAlternating(row, toggles, second);
+    reduceRowAlternating(row, toggles, secondLanes);
+    ComponentRow first = componentRow(firstLanes), second = componentRow(secondLanes);
 
     EXPECT_EQ(first.red[0], 2);   // 1st: raised
     EXPECT_EQ(first.red[1], 1);   // 2nd: truncated
@@ -101,16 +114,19 @@ TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
             const unsigned ends[] = {0, 1, 2, 29, 30, 31};
             return round % 2 ? ends[random() % 6] : random() % 32;
         };
-        std::uint8_t row[rowInputBytes];
-        for (int x = 0; x < rowPixels; ++x) {
-            unsigned word = component() << 10 | component() << 5 | component();
-            row[2 * x] = static_cast<std::uint8_t>(word);
-            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+        Picture words(rowPixels);
+        for (std::uint16_t& word : words) {
+            int red = static_cast<int>(component()), green = static_cast<int>(component());
+            word = rgb555(red, green, static_cast<int>(component()));
         }
-        ComponentRow out, expected;
+        std::uint8_t row[rowInputBytes];
+        putRowBytes(words.data(), row);
+        LaneRow out;
+        ComponentRow expected;
         reduceRowAlternating(row, toggles, out);
         reduceRowPixelByPixel(row, expectedToggles, expected);
-        ASSERT_EQ(std::memcmp(&out, &expected, sizeof out), 0) << "round " << round;
+        ComponentRow got = componentRow(out);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "round " << round;
         ASSERT_EQ(toggles.red, expectedToggles.red);
         ASSERT_EQ(toggles.green, expectedToggles.green);
         ASSERT_EQ(toggles.blue, expectedToggles.blue);

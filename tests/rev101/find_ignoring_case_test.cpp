@@ -10,7 +10,8 @@ namespace {
 
 TEST(FindIgnoringCase, CapitalisedPathsFindTheirFiles)
 {
-    std::string root = makeScratchFolder();
+    ScratchFolder scratch;
+    const std::string& root = scratch.folder;
     for (const char* folder : {"/Movies", "/Movies/old", "/movies2"}) mkdir((root + folder).c_str(), 0755);
     for (const char* file : {"/Movies/Clip.avi", "/Movies/old/a.avi", "/Movies/old/A.avi", "/movies2/CLIP.AVI"})
         writeFileBytes(root + file, Bytes{1});

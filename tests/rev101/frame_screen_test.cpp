@@ -25,8 +25,10 @@ TEST(ScreenPalette, Entries)
     EXPECT_EQ(shownScreenColour(screenPalette.entries[129]), 0x2400AAu);  // 9 -> 36, 42 -> 170
 }
 
-AudioInfo audioOf(int channels, int samples) { return AudioInfo{0, std::int16_t(channels), std::int16_t(samples), 0}; }
-VideoInfo videoOf(int height) { return VideoInfo{25, 1, 320, std::int16_t(height), 16, false}; }
+TarvexHeader headerOf(int channels, int samples, int height)
+{
+    return TarvexHeader{std::int16_t(samples), 447, std::int16_t(channels), std::int16_t(height), 320};
+}
 
 TEST(FrameScreen, RecordLengths)
 {
@@ -40,9 +42,9 @@ TEST(FrameScreen, RecordLengths)
         {200, 4, 320, 48320},           {200, -1, 320, 48320},
     };
     for (const Case& c : table)
-        EXPECT_EQ(frameRecordBytes(audioOf(c.channels, c.samples), videoOf(c.height)), c.length)
+        EXPECT_EQ(recordBytes(headerOf(c.channels, c.samples, c.height)), c.length)
             << c.height << " lines, " << c.channels << " channels";
-    EXPECT_LE(frameRecordBytes(audioOf(2, maxScreenSamples), videoOf(maxPictureRows)), screenBytes);
+    EXPECT_LE(recordBytes(headerOf(2, maxScreenSamples, maxPictureRows)), screenBytes);
 }
 
 // Fills a screen as the frame loop does: every row and sample a byte that
@@ -59,15 +61,17 @@ Bytes assembleRecord(FrameScreen& screen, int height, int channels, int samples)
         left[i] = static_cast<std::int8_t>(0x40 | (i & 0x3F));
         right[i] = static_cast<std::int8_t>(0x80 | (i & 0x3F));
     }
-    VideoInfo video = videoOf(height);
-    putSamples(screen, recordAudioOffset(video), left, samples);
-    if (channels == 2) putSamples(screen, recordAudioOffset(video) + samples, right, samples);
+    TarvexHeader header = headerOf(channels, samples, height);
+    auto audioOffset = static_cast<std::int32_t>(pictureBytes(header));
+    putSamples(screen, audioOffset, left, samples);
+    if (channels == 2) putSamples(screen, audioOffset + samples, right, samples);
 
-    std::string path = makeScratchFolder() + "/record.bin";
+    ScratchFolder folder;
+    std::string path = folder.path("record.bin");
     Console console = standardConsole(ConsoleStyle::revision101);
     OutputFile output{};
     openOutputFile(output, path, console, true);
-    writeFrameRecord(screen, output, frameRecordBytes(audioOf(channels, samples), video));
+    writeFrameRecord(screen, output, static_cast<std::int32_t>(recordBytes(header)));
     finishRecord(output, console);
     closeOutputFile(output, console);
     return readFileBytes(path);

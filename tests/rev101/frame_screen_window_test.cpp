@@ -4,18 +4,17 @@
 
 #include "expected_output.h"
 #include "rev101/frame_screen.h"
+#include "support/screenshot.h"
+#include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
 namespace {
-
-std::string shellWord(const std::string& text) { return "'" + text + "'"; }
 
 // A byte's colour on screen: bits 0-2 red in steps of 9, bits 3-5 green in
 // steps of 9, bits 6-7 blue in steps of 21, each 6-bit value widened to 8 bits.
@@ -27,8 +26,10 @@ std::uint32_t paletteColour(std::uint8_t byte)
 
 TEST(FrameScreenWindow, ShowsTheRecordInThePaletteColours)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is missing";
-    std::string folder = makeScratchFolder();
+    std::string missing = missingWindowTools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
 
     // 216 lines and 4096 stereo samples: a record of 60 032 bytes, most of the screen.
     MovieHeader header;
@@ -58,33 +59,31 @@ TEST(FrameScreenWindow, ShowsTheRecordInThePaletteColours)
     ASSERT_EQ(truncate(longMovie.c_str(), std::int64_t{1} << 36), 0);
     std::string answers = folder + "/answers.txt";
     std::ofstream(answers) << "y\n" << wav << "\n" << folder << "/window.trv\n";
-    std::string command = "xvfb-run -a -s '-screen 0 1280x1024x24' sh " + shellWord(FRAME_SCREEN_SCRIPT) + " " +
-                          shellWord(TARVCONV101_PATH) + " " + shellWord(longMovie) + " " + shellWord(answers) + " " +
-                          shellWord(folder) + " " + std::to_string(length - 1);
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    {
+        XvfbDisplay display;
+        ASSERT_TRUE(display.ready());
+        ProgramResult session = runProgram("/bin/sh", {FRAME_SCREEN_SCRIPT, TARVCONV101_PATH, longMovie, answers, folder,
+                                                       std::to_string(length - 1)},
+                                           "", 60);
+        ASSERT_EQ(session.status, 0) << session.output;
+    }
     std::string afterCapitalQ, status;
     std::ifstream(folder + "/after-Q") >> afterCapitalQ;
     std::ifstream(folder + "/status") >> status;
     EXPECT_EQ(afterCapitalQ, "running") << "Q is not the quit key";
     EXPECT_EQ(status, "0") << "the run did not end by the q key";
     EXPECT_EQ(firstDifference(file, readFileBytes(folder + "/window.trv")), "");
-    std::remove(longMovie.c_str());
 
-    int width = 0, height = 0;
-    std::ifstream(folder + "/window.size") >> width >> height;
-    int scale = width / screenWidth;
+    Screenshot shot = readPpm(folder + "/window.ppm");
+    int scale = shot.width / screenWidth;
     ASSERT_GE(scale, 1);
-    ASSERT_EQ(width, screenWidth * scale);
-    ASSERT_EQ(height, screenLines * scale);
-    Bytes shot = readFileBytes(folder + "/window.rgb");
-    ASSERT_EQ(shot.size(), static_cast<std::size_t>(width * height * 3));
+    ASSERT_EQ(shot.width, screenWidth * scale);
+    ASSERT_EQ(shot.height, screenLines * scale);
     int wrong = 0;
     for (std::int32_t o = 0; o < screenBytes; ++o) {
         std::uint8_t byte = o < length ? file[static_cast<std::size_t>(14 + o)] : 0;
         std::uint32_t expected = paletteColour(byte);
-        std::size_t at = 3 * (static_cast<std::size_t>(width) * (o / screenWidth * scale + scale / 2) +
-                              static_cast<std::size_t>(o % screenWidth * scale + scale / 2));
-        std::uint32_t shown = std::uint32_t{shot[at]} << 16 | std::uint32_t{shot[at + 1]} << 8 | shot[at + 2];
+        std::uint32_t shown = shot.pixel(o % screenWidth * scale + scale / 2, o / screenWidth * scale + scale / 2);
         if (shown != expected && wrong++ < 5)
             ADD_FAILURE() << "offset " << o << " (byte " << int(byte) << "): expected 0x" << std::hex << expected
                           << ", shown 0x" << shown << std::dec;

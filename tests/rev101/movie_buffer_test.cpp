@@ -9,6 +9,7 @@ namespace {
 std::uint8_t patternByte(std::size_t i) { return static_cast<std::uint8_t>(i * 7 + i / 251); }
 
 struct BufferedFile {
+    ScratchFolder folder;
     ByteFile avi{};
     MovieBuffer movie{};
 };
@@ -16,7 +17,7 @@ struct BufferedFile {
 // A file of n pattern bytes, read directly up to 'direct', then through the buffer.
 void openPattern(BufferedFile& file, std::size_t n, std::size_t direct)
 {
-    std::string path = makeScratchFolder() + "/movie.bin";
+    std::string path = file.folder.path("movie.bin");
     Bytes bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = patternByte(i);
     ASSERT_TRUE(writeFileBytes(path, bytes));

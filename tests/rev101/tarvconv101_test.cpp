@@ -18,7 +18,8 @@ protected:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
     }
 
-    std::string folder = makeScratchFolder();
+    ScratchFolder scratch;
+    std::string folder = scratch.folder;
     std::string out = folder + "/out.trv";
 
     std::string write(const std::string& name, const Bytes& bytes)

@@ -3,139 +3,74 @@
 // terminal as they found it.
 
 #include "expected_output.h"
+#include "support/terminal_session.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-struct TerminalRun {
-    pid_t child;
-    int terminal;
-    std::string printed;
-};
-
-TerminalRun startOnTerminal(const std::vector<std::string>& arguments)
+// The program has set the terminal to single keys and sleeps: it waits for
+// a key. False when it ends instead.
+bool waitsForAKey(TerminalSession& session)
 {
-    std::vector<char*> argv{const_cast<char*>(TARVCONV101_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    TerminalRun run{-1, -1, ""};
-    run.child = forkpty(&run.terminal, nullptr, nullptr, nullptr);
-    if (run.child == 0) {
-        unsetenv("DISPLAY");
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return run;
-}
-
-// Reads what the program prints until text has appeared (false after 10 s).
-bool waitFor(TerminalRun& run, const std::string& text)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (run.printed.find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        pollfd ready{run.terminal, POLLIN, 0};
-        if (poll(&ready, 1, 100) != 1) continue;
-        char block[4096];
-        ssize_t got = read(run.terminal, block, sizeof block);
-        if (got <= 0) return false;
-        run.printed.append(block, static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
-void type(const TerminalRun& run, const std::string& keys)
-{
-    ASSERT_EQ(write(run.terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-}
-
-// The exit status, or -1 when the program has not ended within 10 s.
-int exitStatus(const TerminalRun& run)
-{
-    for (int i = 0; i < 100; ++i) {
-        int status;
-        if (waitpid(run.child, &status, WNOHANG) == run.child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(100000);
-    }
-    kill(run.child, SIGKILL);
-    return -1;
-}
-
-bool stillRunning(const TerminalRun& run)
-{
-    usleep(300000);
-    return waitpid(run.child, nullptr, WNOHANG) == 0;
+    return waitUntil([&] { return !session.process().running() || (session.inKeyMode() && session.process().sleeping()); }) &&
+           session.process().running();
 }
 
 TEST(Tarvconv101OnATerminal, ErrorStopWaitsForAKey)
 {
-    TerminalRun run = startOnTerminal({});
-    ASSERT_TRUE(waitFor(run, "Bad file name or number\r\nHit any key to return to system\r\n")) << run.printed;
-    EXPECT_TRUE(stillRunning(run));
-    type(run, "x");
-    EXPECT_EQ(exitStatus(run), 1);
-    close(run.terminal);
+    TerminalSession session(TARVCONV101_PATH, {});
+    ASSERT_TRUE(session.waitFor("Bad file name or number\r\nHit any key to return to system\r\n")) << session.printed();
+    EXPECT_TRUE(waitsForAKey(session));
+    session.type("x");
+    EXPECT_EQ(session.process().waitForExit(), 1);
+    EXPECT_TRUE(sameMode(session.mode(), session.modeAtStart)) << "the terminal's mode is put back";
 }
 
 TEST(Tarvconv101OnATerminal, CtrlCDuringTheWaitPutsTheTerminalBack)
 {
-    TerminalRun run = startOnTerminal({});
-    termios before;
-    ASSERT_EQ(tcgetattr(run.terminal, &before), 0);
-    ASSERT_TRUE(waitFor(run, "Hit any key to return to system\r\n")) << run.printed;
-    kill(run.child, SIGINT);
-    EXPECT_EQ(exitStatus(run), 128 + SIGINT);
-    termios after;
-    ASSERT_EQ(tcgetattr(run.terminal, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag) << "the terminal's mode is put back";
-    close(run.terminal);
+    TerminalSession session(TARVCONV101_PATH, {});
+    ASSERT_TRUE(session.waitFor("Hit any key to return to system\r\n")) << session.printed();
+    ASSERT_TRUE(waitsForAKey(session));
+    session.process().signal(SIGINT);
+    EXPECT_EQ(session.process().waitForExit(), 128 + SIGINT);
+    EXPECT_TRUE(sameMode(session.mode(), session.modeAtStart)) << "the terminal's mode is put back";
 }
 
 TEST(Tarvconv101OnATerminal, QuitKeyTypedOnTheTerminal)
 {
-    std::string folder = makeScratchFolder();
+    ScratchFolder folder;
     MovieHeader header;
     header.height = 10;
     header.frames = 1000;
-    std::string avi = folder + "/movie.avi", wav = folder + "/sound.wav", out = folder + "/out.trv";
+    std::string avi = folder.path("movie.avi"), wav = folder.path("sound.wav"), out = folder.path("out.trv");
     ASSERT_TRUE(writeFileBytes(avi, simpleMovie(header, {evenPicture(10, 25)})));
-    // Holes of zero bytes, walked as empty chunks far longer than the test waits for the key.
+    // Holes of zero bytes, walked as empty chunks far longer than the test takes.
     ASSERT_EQ(truncate(avi.c_str(), std::int64_t{1} << 36), 0);
     ASSERT_TRUE(writeFileBytes(wav, wavFile(8000, 1, noise(400, 26))));
 
-    TerminalRun run = startOnTerminal({avi});
-    termios before;
-    ASSERT_EQ(tcgetattr(run.terminal, &before), 0);
-    ASSERT_TRUE(waitFor(run, "Is this correct (y/n) ? "));
-    type(run, "y\r");
-    ASSERT_TRUE(waitFor(run, "? "));
-    type(run, wav + "\r");
-    ASSERT_TRUE(waitFor(run, "output file ? "));
-    type(run, out + "\r");
-    for (int i = 0; i < 100 && readFileBytes(out).size() < 14 + 2400 + 320; ++i) usleep(50000);
-    EXPECT_TRUE(stillRunning(run));
-    type(run, "Q");
-    EXPECT_TRUE(stillRunning(run)) << "Q is not the quit key";
-    type(run, "q");
-    EXPECT_EQ(exitStatus(run), 0);
-    EXPECT_EQ(readFileBytes(out).size(), 14u + 2400 + 320) << "one whole record";
-    termios after;
-    ASSERT_EQ(tcgetattr(run.terminal, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag) << "the terminal's mode is put back";
-    close(run.terminal);
-    std::remove(avi.c_str());
+    TerminalSession session(TARVCONV101_PATH, {avi});
+    ASSERT_TRUE(session.waitFor("Is this correct (y/n) ? "));
+    session.type("y\r");
+    ASSERT_TRUE(session.waitFor("? ", 2));
+    session.type(wav + "\r");
+    ASSERT_TRUE(session.waitFor("output file ? "));
+    session.type(out + "\r");
+    const std::size_t oneRecord = 14 + 2400 + 320;
+    ASSERT_TRUE(waitUntil([&] { return readFileBytes(out).size() >= oneRecord && session.inKeyMode(); }));
+    // Each key is read at the next chunk: a walk that reads the second Q
+    // went on after the first.
+    for (int i = 0; i < 2; ++i) {
+        session.type("Q");
+        EXPECT_TRUE(session.keysTaken()) << "Q is not the quit key";
+    }
+    session.type("q");
+    EXPECT_EQ(session.process().waitForExit(), 0);
+    EXPECT_EQ(readFileBytes(out).size(), oneRecord) << "one whole record";
+    EXPECT_TRUE(sameMode(session.mode(), session.modeAtStart)) << "the terminal's mode is put back";
 }
 
 }  // namespace

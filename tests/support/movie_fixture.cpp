@@ -7,7 +7,15 @@
 
 std::uint16_t rgb555(int red, int green, int blue)
 {
-    return static_cast<std::uint16_t>(red << 10 | green << 5 | blue);
+    return static_cast<std::uint16_t>((red & 31) << 10 | (green & 31) << 5 | (blue & 31));
+}
+
+void putRowBytes(const std::uint16_t* words, std::uint8_t* row)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        row[2 * x] = static_cast<std::uint8_t>(words[x]);
+        row[2 * x + 1] = static_cast<std::uint8_t>(words[x] >> 8);
+    }
 }
 
 Picture flatPicture(int height, std::uint16_t word) { return Picture(static_cast<std::size_t>(320 * height), word); }
@@ -46,21 +54,41 @@ Bytes expectedFileHeader(int samplesPerFrame, int period, int channels, int heig
     return header;
 }
 
-Bytes expectedPicture(const Picture& picture, int height, bool dither)
+// Hands each row's reduced colours to use(y, row), top row first.
+template <class RowUse>
+static void reduceRows(const Picture& picture, int height, bool dither, RowUse&& use)
+{
+    std::uint8_t row[rowInputBytes];
+    ComponentRow reduced;
+    for (int y = 0; y < height; ++y) {
+        putRowBytes(picture.data() + static_cast<std::size_t>(rowPixels * y), row);
+        reduceRow(row, static_cast<std::int16_t>(y), dither, reduced);
+        use(y, reduced);
+    }
+}
+
+Components reducedPicture(const Picture& picture, int height, bool dither)
 {
     Components components;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t row[rowInputBytes];
-        for (int x = 0; x < rowPixels; ++x) {
-            std::uint16_t word = picture[static_cast<std::size_t>(320 * y + x)];
-            row[2 * x] = static_cast<std::uint8_t>(word);
-            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-        }
-        ComponentRow reduced;
-        reduceRow(row, static_cast<std::int16_t>(y), dither, reduced);
-        for (int x = 0; x < rowPixels; ++x) components.push_back(Rgb4{reduced.red[x], reduced.green[x], reduced.blue[x]});
-    }
-    return codedPicture(components, height);
+    reduceRows(picture, height, dither, [&](int, const ComponentRow& row) {
+        for (int x = 0; x < rowPixels; ++x) components.push_back(Rgb4{row.red[x], row.green[x], row.blue[x]});
+    });
+    return components;
+}
+
+Components shownColours(const Picture& picture, int height, bool dither)
+{
+    Components shown(static_cast<std::size_t>(rowPixels * height));
+    CodeRow codes;
+    reduceRows(picture, height, dither, [&](int y, const ComponentRow& row) {
+        encodeHamRow(row, codes, [&](int x, Rgb4 colour) { shown[static_cast<std::size_t>(rowPixels * y + x)] = colour; });
+    });
+    return shown;
+}
+
+Bytes expectedPicture(const Picture& picture, int height, bool dither)
+{
+    return codedPicture(reducedPicture(picture, height, dither), height);
 }
 
 Bytes codedPicture(const Components& components, int height)
@@ -98,5 +126,3 @@ Bytes expectedAudio(const Bytes& wav, int frame, int samplesPerFrame, bool stere
 }
 
 void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
-
-Workspace makeWorkspace() { return Workspace{makeScratchFolder()}; }

@@ -13,13 +13,23 @@ using Picture = std::vector<std::uint16_t>;
 // 320 x height reduced colours, row 0 at the top.
 using Components = std::vector<Rgb4>;
 
+// The 5-bit components as one RGB555 word; each taken modulo 32.
 std::uint16_t rgb555(int red, int green, int blue);
+// rowPixels words as the bytes of a movie row: two a pixel, low byte first.
+void putRowBytes(const std::uint16_t* words, std::uint8_t* row);
 Picture flatPicture(int height, std::uint16_t word);
 // Gradients, edges and odd 5-bit values, different for every seed.
 Picture patternPicture(int height, int seed);
 
 // A movie of the given frames, each one "00dc" chunk, in one movi list.
 Bytes simpleMovie(const MovieHeader& header, const std::vector<Picture>& frames);
+
+// Every row of a picture reduced as the converter reduces it, with its own
+// row index for the dithering.
+Components reducedPicture(const Picture& picture, int height, bool dither);
+// The colours a HAM6 display shows for the coded picture, as the coder
+// hands them on.
+Components shownColours(const Picture& picture, int height, bool dither);
 
 // The Tarvex bytes as the converter must write them.
 Bytes expectedFileHeader(int samplesPerFrame, int period, int channels, int height);
@@ -31,10 +41,3 @@ Bytes codedPicture(const Components& components, int height);
 Bytes expectedAudio(const Bytes& wav, int frame, int samplesPerFrame, bool stereo);
 
 void append(Bytes& to, const Bytes& more);
-
-// A scratch folder with the files of one conversion.
-struct Workspace {
-    std::string folder;
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-};
-Workspace makeWorkspace();

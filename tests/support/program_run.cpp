@@ -1,63 +1,24 @@
 #include "support/program_run.h"
 
+#include "support/child_process.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
-
-static std::string scratchFile(const char* stem)
-{
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + stem + "XXXXXX";
-    int fd = mkstemp(path.data());
-    close(fd);
-    return path;
-}
-
-static int waitWithLimit(pid_t child, int secondsLimit)
-{
-    int status = 0;
-    for (int waited = 0; waited < secondsLimit * 1000; ++waited) {
-        if (waitpid(child, &status, WNOHANG) == child) return status;
-        usleep(1000);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return status;
-}
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, int secondsLimit)
 {
-    std::string inputPath = scratchFile("tarv-in-"), outputPath = scratchFile("tarv-out-");
-    writeFileBytes(inputPath, Bytes(input.begin(), input.end()));
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t child;
-    int status = -1;
-    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
-        status = waitWithLimit(child, secondsLimit);
-    posix_spawn_file_actions_destroy(&actions);
-
-    Bytes printed = readFileBytes(outputPath);
-    std::remove(inputPath.c_str());
-    std::remove(outputPath.c_str());
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return ProgramResult{code, std::string(printed.begin(), printed.end())};
+    ScratchFolder files;
+    ChildFiles standard;
+    standard.input = files.path("input");
+    standard.output = files.path("output");
+    writeFileBytes(standard.input, Bytes(input.begin(), input.end()));
+    int status = startProgram(program, arguments, standard).waitForExit(secondsLimit);
+    Bytes printed = readFileBytes(standard.output);
+    return ProgramResult{status, std::string(printed.begin(), printed.end())};
 }
 
 ProgramResult runProgramAsUser(const std::string& program, const std::vector<std::string>& arguments,
@@ -69,16 +30,16 @@ ProgramResult runProgramAsUser(const std::string& program, const std::vector<std
     return runProgram("/usr/bin/setpriv", asNobody, input);
 }
 
-std::string makeScratchFolder()
+std::string findProgram(const std::string& name)
 {
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tarv-test-XXXXXX";
-    return mkdtemp(path.data()) ? path : std::string();
-}
-
-void removeScratchFolder(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
 }
 
 Bytes readFileBytes(const std::string& path)

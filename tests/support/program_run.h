@@ -1,8 +1,9 @@
 #pragma once
 // Running the real programs: answers piped on standard input, everything
-// they print captured, in a scratch folder of each test's own.
+// they print captured.
 
 #include "riff/riff_writer.h"
+#include "support/scratch_folder.h"
 
 #include <string>
 #include <vector>
@@ -23,10 +24,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 ProgramResult runProgramAsUser(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& input);
 
-// A fresh empty folder under the system's temporary folder.
-std::string makeScratchFolder();
-// Removes a scratch folder and everything in it.
-void removeScratchFolder(const std::string& path);
+// The full path of a program on PATH, or "".
+std::string findProgram(const std::string& name);
 
 Bytes readFileBytes(const std::string& path);
 bool fileExists(const std::string& path);

@@ -68,7 +68,7 @@ TEST(FfmpegCdxl, DecodesEveryPixelAsOurDecoder)
         previousSize = static_cast<std::uint32_t>(frame.size());
         cdxl.insert(cdxl.end(), frame.begin(), frame.end());
     }
-    std::string input = converted.folder + "/frames.cdxl", output = converted.folder + "/frames.rgb";
+    std::string input = converted.space.path("frames.cdxl"), output = converted.space.path("frames.rgb");
     ASSERT_TRUE(writeFileBytes(input, cdxl));
     ProgramResult run = runProgram(
         ffmpeg, {"-v", "error", "-f", "cdxl", "-i", input, "-f", "rawvideo", "-pix_fmt", "rgb24", "-y", output}, "");

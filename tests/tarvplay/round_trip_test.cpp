@@ -12,6 +12,11 @@ struct RoundTrip {
     bool dither;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* out)
+{
+    *out << c.movie.frames << " frames, " << c.movie.sampleRate << " Hz" << (c.movie.topDown ? ", top-down" : "");
+}
+
 class TarvconvRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(TarvconvRoundTrip, EveryPixelIsTheShownColourAndTheSoundIsTheWav)
@@ -24,8 +29,8 @@ TEST_P(TarvconvRoundTrip, EveryPixelIsTheShownColourAndTheSoundIsTheWav)
     ASSERT_EQ(decoded.header.height, c.movie.height);
 
     for (int f = 0; f < c.movie.frames; ++f) {
-        Picture expected = expectedShownColours(converted.frames[f], c.movie.height, c.dither);
-        const Picture& actual = decoded.pictures[f];
+        Components expected = shownColours(converted.frames[f], c.movie.height, c.dither);
+        const Components& actual = decoded.pictures[f];
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(actual[i], expected[i]) << "frame " << f << ", x " << i % rowPixels << ", y " << i / rowPixels
                                               << ": expected " << describeColour(expected[i]) << ", got "

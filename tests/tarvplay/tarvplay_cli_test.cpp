@@ -1,6 +1,7 @@
 // tarvplay run for real: --info, --frames, --wav and --compare on movies
 // converted by tarvconv, bad files, and the command line itself.
 
+#include "support/terminal_session.h"
 #include "tarvplay_support.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,6 @@
 #include <dirent.h>
 #include <algorithm>
 #include <png.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,7 +55,8 @@ TEST(TarvplayInfo, SaysWhatPlaybackDoesWithoutAUsableRate)
          "frames: 2\n"
          "duration: unknown\n"},
     };
-    std::string path = makeScratchFolder() + "/file.trv";
+    ScratchFolder folder;
+    std::string path = folder.path("file.trv");
     for (const Case& c : table) {
         ASSERT_TRUE(writeFileBytes(path, tarvexFile(c.header, Bytes(static_cast<std::size_t>(2 * recordBytes(c.header))))));
         ProgramResult run = tarvplay({"--info", path});
@@ -98,7 +97,7 @@ std::vector<std::string> folderEntries(const std::string& folder)
 }
 
 // Every pixel of a PNG is the encoder's shown colour at 17 x v.
-void expectPngShows(const std::string& path, const Picture& expected, int height)
+void expectPngShows(const std::string& path, const Components& expected, int height)
 {
     PngPicture png = readPng(path);
     ASSERT_TRUE(png.read) << path;
@@ -114,7 +113,7 @@ void expectPngShows(const std::string& path, const Picture& expected, int height
 TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
 {
     ConvertedMovie converted = convertTestMovie(smallMovie, false);
-    std::string folder = converted.folder + "/frames";  // made by tarvplay
+    std::string folder = converted.space.path("frames");  // made by tarvplay
     ProgramResult run = tarvplay({"--frames", folder, converted.tarvex});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
@@ -122,7 +121,7 @@ TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
               (std::vector<std::string>{"frame_000001.png", "frame_000002.png", "frame_000003.png"}));
     for (int f = 0; f < smallMovie.frames; ++f)
         expectPngShows(folder + "/frame_00000" + std::to_string(f + 1) + ".png",
-                       expectedShownColours(converted.frames[f], smallMovie.height, false), smallMovie.height);
+                       shownColours(converted.frames[f], smallMovie.height, false), smallMovie.height);
 }
 
 std::uint32_t le32(const Bytes& bytes, std::size_t at)
@@ -136,7 +135,7 @@ TEST(TarvplayWav, UnsignedSamplesAtTheDerivedRate)
 {
     const TestMovie stereo{20, 4, false, 11025, 2};
     ConvertedMovie converted = convertTestMovie(stereo, true);
-    std::string wavPath = converted.folder + "/out.wav";
+    std::string wavPath = converted.space.path("out.wav");
     ProgramResult run = tarvplay({"--wav", wavPath, converted.tarvex});
     EXPECT_EQ(run.status, 0) << run.output;
     Bytes wav = readFileBytes(wavPath);
@@ -161,7 +160,7 @@ TEST(TarvplayWav, UnsignedSamplesAtTheDerivedRate)
 
 // The PSNR the test computes on its own: the source's RGB555 widened to 8
 // bits against the encoder's shown colours at 17 x v.
-double expectedSquaredError(const std::vector<std::uint16_t>& words, const Picture& shown)
+double expectedSquaredError(const Picture& words, const Components& shown)
 {
     double sum = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -194,7 +193,7 @@ TEST(TarvplayCompare, PsnrPerFrameAndOverall)
             double total = 0, values = 3.0 * 320 * movie.height;
             for (int f = 0; f < movie.frames; ++f) {
                 double sum = expectedSquaredError(converted.frames[f],
-                                                  expectedShownColours(converted.frames[f], movie.height, dither));
+                                                  shownColours(converted.frames[f], movie.height, dither));
                 expected += "frame " + std::to_string(f + 1) + ": " + decibels(sum, values) + "\n";
                 total += sum;
             }
@@ -227,10 +226,10 @@ TEST(TarvplayBadFiles, OneLineAndStatus1)
         {"short.trv", {'T', 'R', 'V', 'X', 0, 2}, "the file ends inside its header (6 of 14 bytes)"},
         {"riff.trv", noMagic, "not a Tarvex file: it does not begin with \"TRVX\""},
         {"wide.trv", tarvexFile({320, 447, 1, 2, 640}, recordsOf(800)), "width 640: a Tarvex picture is 320 pixels wide"},
-        {"tall.trv", tarvexFile({320, 447, 1, 217, 320}, {}), "height 217: a Tarvex picture has 0 to 216 lines"},
-        {"negative.trv", tarvexFile({320, 447, 1, -5, 320}, {}), "height -5: a Tarvex picture has 0 to 216 lines"},
+        {"tall.trv", tarvexFile({320, 447, 1, 217, 320}, {}), "height 217: a Tarvex picture has at most 216 lines"},
     };
-    std::string folder = makeScratchFolder();
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
     for (const BadFile& c : table) {
         std::string path = folder + "/" + c.name;
         ASSERT_TRUE(writeFileBytes(path, c.bytes));
@@ -251,7 +250,9 @@ TEST(TarvplayBadFiles, OneLineAndStatus1)
 TEST(TarvplayBadFiles, CutRecordWarnsAndExportsTheWholeRecords)
 {
     const TarvexHeader header{320, 447, 1, 2, 320};  // records of 800 bytes
-    std::string folder = makeScratchFolder(), path = folder + "/cut.trv";
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
+    std::string path = folder + "/cut.trv";
     ASSERT_TRUE(writeFileBytes(path, tarvexFile(header, recordsOf(2 * 800 + 333))));
     const std::string warning = path + ": warning: record 3 at offset 1614 is cut: 333 of 800 bytes; only the 2 whole "
                                        "records are used\n";
@@ -284,9 +285,11 @@ TEST(TarvplayBadFiles, NothingToExport)
     const Case table[] = {
         {{320, 447, 1, 2, 320}, 0, "--frames", "no whole frame record"},
         {{320, 447, 1, 0, 320}, 320, "--frames", "height 0: the records hold no pictures"},
+        {{320, 447, 1, -5, 320}, 320, "--frames", "height -5: the records hold no pictures"},
         {{320, 0, 1, 2, 320}, 800, "--wav", "period 0 gives no sample rate for a WAV file"},
     };
-    std::string folder = makeScratchFolder();
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
     for (const Case& c : table) {
         std::string path = folder + "/file.trv";
         ASSERT_TRUE(writeFileBytes(path, tarvexFile(c.header, recordsOf(c.recordBytes))));
@@ -294,6 +297,58 @@ TEST(TarvplayBadFiles, NothingToExport)
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_EQ(run.output, path + ": " + c.message + "\n");
     }
+}
+
+// A folder that cannot be made is named with mkdir's own reason: a dangling
+// link stands where the folder should be, so a later look at the path would
+// only say that nothing is there.
+TEST(TarvplayBadFiles, FramesFolderThatCannotBeMade)
+{
+    std::string folder = makeScratchFolder(), path = folder + "/file.trv";
+    ASSERT_TRUE(writeFileBytes(path, tarvexFile({320, 447, 1, 2, 320}, recordsOf(800))));
+    ASSERT_EQ(symlink("nowhere", (folder + "/link").c_str()), 0);
+    ASSERT_TRUE(writeFileBytes(folder + "/plain", {}));
+    const std::pair<std::string, std::string> table[] = {
+        {folder + "/link", "File exists"},
+        {folder + "/plain", "File exists"},
+        {folder + "/missing/frames", "No such file or directory"},
+        {folder + "/plain/frames", "Not a directory"},
+    };
+    for (const auto& [target, reason] : table) {
+        ProgramResult run = tarvplay({"--frames", target, path});
+        EXPECT_EQ(run.status, 1) << target;
+        EXPECT_EQ(run.output, target + ": cannot make the folder: " + reason + "\n");
+    }
+    removeScratchFolder(folder);
+}
+
+// Both programs read a height of 0 or less as no picture rows: the file
+// tarvconv writes from such a movie is one tarvplay reads.
+TEST(TarvplayInfo, FileOfAMovieWithHeightMinusOne)
+{
+    std::string folder = makeScratchFolder();
+    MovieHeader header;
+    header.frames = 2;
+    header.height = -1;
+    RiffBuilder riff;
+    beginMovie(riff, header);
+    addChunk(riff, "00dc", Bytes(2, 0));  // bytes of no row, passed over
+    addChunk(riff, "00dc", Bytes(2, 0));
+    ASSERT_TRUE(writeFileBytes(folder + "/movie.avi", finishRiff(riff)));
+    ASSERT_TRUE(writeFileBytes(folder + "/sound.wav", wavFile(8000, 1, Bytes(1000, 0x90))));
+    std::string tarvex = folder + "/movie.trv";
+    ProgramResult convert =
+        runProgram(TARVCONV_PATH, {folder + "/movie.avi"}, "y\n" + folder + "/sound.wav\n" + tarvex + "\ny\n");
+    ASSERT_EQ(convert.status, 0) << convert.output;
+
+    ProgramResult info = tarvplay({"--info", tarvex});
+    EXPECT_EQ(info.status, 0) << info.output;
+    for (const char* line : {"height: -1\n", "frames: 2\n", "record size: 320 bytes (0 picture, 320 sound)\n"})
+        EXPECT_NE(info.output.find(line), std::string::npos) << info.output;
+    ProgramResult wav = tarvplay({"--wav", folder + "/out.wav", tarvex});
+    EXPECT_EQ(wav.status, 0) << wav.output;
+    EXPECT_EQ(readFileBytes(folder + "/out.wav").size(), 44u + 2 * 320);
+    removeScratchFolder(folder);
 }
 
 TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)
@@ -319,31 +374,21 @@ TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)
     }
 }
 
-// Runs tarvplay with standard error on a pseudo-terminal; gives what it printed there.
+// Runs tarvplay on a pseudo-terminal; gives what it printed there.
 std::string runOnTerminal(const std::vector<std::string>& arguments)
 {
-    int terminal;
-    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        std::vector<char*> argv{const_cast<char*>(TARVPLAY_PATH)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(TARVPLAY_PATH, argv.data());
-        _exit(127);
-    }
-    std::string printed;
-    char block[4096];
-    ssize_t got;
-    while ((got = read(terminal, block, sizeof block)) > 0) printed.append(block, static_cast<std::size_t>(got));
-    close(terminal);
-    waitpid(child, nullptr, 0);
-    return printed;
+    TerminalSession session(TARVPLAY_PATH, arguments);
+    session.readToEnd();
+    session.process().waitForExit();
+    return session.printed();
 }
 
 TEST(TarvplayProgress, BarOnATerminalOnly)
 {
     const TarvexHeader header{320, 447, 1, 1, 320};  // records of 560 bytes
-    std::string folder = makeScratchFolder(), path = folder + "/long.trv";
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
+    std::string path = folder + "/long.trv";
     ASSERT_TRUE(writeFileBytes(path, tarvexFile(header, recordsOf(60 * 560))));
     std::string onTerminal = runOnTerminal({"--wav", folder + "/a.wav", path});
     EXPECT_NE(onTerminal.find("\rsound [...................................."), std::string::npos) << onTerminal;

@@ -1,25 +1,14 @@
 #include "tarvplay_support.h"
 
-#include "encoder/colour_reduction.h"
-#include "encoder/ham_encoder.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <sstream>
-#include <unistd.h>
-
-static std::uint16_t rgb555(unsigned red, unsigned green, unsigned blue)
-{
-    return static_cast<std::uint16_t>((red & 31) << 10 | (green & 31) << 5 | (blue & 31));
-}
 
 // Gradients, noise, white and black specks: every kind of HAM6 code, and
 // odd 5-bit values for the dithering to round.
-static std::vector<std::uint16_t> testFrame(int height, int frame)
+static Picture testFrame(int height, int frame)
 {
-    std::vector<std::uint16_t> words(static_cast<std::size_t>(rowPixels * height));
+    Picture words(static_cast<std::size_t>(rowPixels * height));
     std::uint32_t noise = 12345u + 977u * static_cast<std::uint32_t>(frame);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < rowPixels; ++x) {
@@ -45,10 +34,9 @@ static Bytes testSound(std::size_t samples)
 ConvertedMovie convertTestMovie(const TestMovie& movie, bool dither)
 {
     ConvertedMovie converted;
-    converted.folder = makeScratchFolder();
-    converted.avi = converted.folder + "/movie.avi";
-    converted.wav = converted.folder + "/sound.wav";
-    converted.tarvex = converted.folder + "/movie.trv";
+    converted.avi = converted.space.path("movie.avi");
+    converted.wav = converted.space.path("sound.wav");
+    converted.tarvex = converted.space.path("movie.trv");
 
     MovieHeader header;
     header.frames = movie.frames;
@@ -72,25 +60,6 @@ ConvertedMovie convertTestMovie(const TestMovie& movie, bool dither)
     return converted;
 }
 
-Picture expectedShownColours(const std::vector<std::uint16_t>& words, int height, bool dither)
-{
-    Picture shown(static_cast<std::size_t>(rowPixels * height));
-    std::uint8_t row[rowInputBytes];
-    ComponentRow components;
-    CodeRow codes;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < rowPixels; ++x) {
-            std::uint16_t word = words[static_cast<std::size_t>(rowPixels * y + x)];
-            row[2 * x] = static_cast<std::uint8_t>(word);
-            row[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-        }
-        reduceRow(row, static_cast<std::int16_t>(y), dither, components);
-        encodeHamRow(components, codes,
-                     [&](int x, Rgb4 colour) { shown[static_cast<std::size_t>(rowPixels * y + x)] = colour; });
-    }
-    return shown;
-}
-
 DecodedFile decodeTarvexBytes(const Bytes& file)
 {
     DecodedFile decoded{};
@@ -102,7 +71,7 @@ DecodedFile decodeTarvexBytes(const Bytes& file)
     for (std::int64_t f = 0; f < decoded.layout.wholeRecords; ++f) {
         const std::uint8_t* record = file.data() + fileHeaderBytes + f * decoded.layout.recordBytes;
         decodePicture(record, decoded.header, *picture);
-        Picture colours;
+        Components colours;
         for (int y = 0; y < decoded.header.height; ++y)
             colours.insert(colours.end(), picture->rows[y].pixel, picture->rows[y].pixel + rowPixels);
         decoded.pictures.push_back(colours);
@@ -115,30 +84,11 @@ DecodedFile decodeTarvexBytes(const Bytes& file)
 
 Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
 {
-    AudioInfo audio{};
-    audio.samplesPerFrame = header.samplesPerFrame;
-    audio.period = header.period;
-    audio.channels = header.channels;
-    VideoInfo video{};
-    video.height = header.height;
-    video.width = header.width;
-    FileHeader bytes = encodeFileHeader(audio, video);
+    FileHeader bytes = encodeTarvexHeader(header);
     Bytes file(bytes.size() + records.size());
     std::copy(bytes.begin(), bytes.end(), file.begin());
     std::copy(records.begin(), records.end(), file.begin() + fileHeaderBytes);
     return file;
-}
-
-std::string findProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
 }
 
 std::string describeColour(Rgb4 colour)

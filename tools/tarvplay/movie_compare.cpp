@@ -3,11 +3,9 @@
 #include "avi/avi_header.h"
 #include "avi/chunk_walk.h"
 #include "encoder/colour_reduction.h"
-#include "platform/program_end.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -34,7 +32,7 @@ struct MovieComparison {
     Console* out;
     Console* errors;
     VideoInfo video;
-    std::uint8_t row[rowInputBytes];
+    RowGroup rows;
     std::uint8_t source[maxPictureRows][3 * rowPixels];  // the movie's picture, 8 bits a component
     RecordBytes record;
     DecodedPicture picture;
@@ -82,50 +80,30 @@ void compareFrame(MovieComparison& comparison)
                                    psnrText(psnrOf(sum, valuesPerFrame(comparison))));
 }
 
-}  // namespace
-
-// The movie's frame chunks read as the converter reads them: rows in the
-// movie's order, a chunk of size 0 repeating the picture, missing rows black.
-void convertFrame(MovieComparison& comparison, ByteFile& movie, std::int32_t chunkSize)
+// The movie's frame chunk read as the converter reads it (rows in the
+// movie's order, a chunk of size 0 repeating the picture, missing rows
+// black), then compared with the next record's picture.
+void compareFrameChunk(MovieComparison& comparison, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = comparison.video;
-    FrameChunk chunk = frameChunkLayout(chunkSize, video.height);
-    if (!chunk.repeatPicture) {
-        std::int64_t left = chunk.pictureBytes;
-        for (int rowsRead = 0; rowsRead < video.height; ++rowsRead) {
-            readFrameRow(movie, comparison.row, left);
-            widenRow(comparison.row, comparison.source[rowIndex(rowsRead, video.height, video.topDown)]);
-        }
-        skipMovieBytes(movie, chunk.restBytes);
-    }
+    readFrameRows(movie, chunkSize, video.height, video.topDown, comparison.rows, [&comparison](const RowGroup& rows) {
+        for (int i = 0; i < rows.count; ++i) widenRow(rows.bytes[i], comparison.source[rows.y[i]]);
+    });
     compareFrame(comparison);
 }
 
-// The header walk prints the dialog's lines; only its failure line is kept.
+}  // namespace
+
 static VideoInfo readMovieHeader(ByteFile& movie, const std::string& path, Console& errors)
 {
-    char* printed = nullptr;
-    std::size_t printedBytes = 0;
-    std::FILE* capture = open_memstream(&printed, &printedBytes);
-    Console quiet{nullptr, capture, false, false, false, false};
-    VideoInfo video{};
-    bool failed = false;
-    try {
-        video = readAviHeader(movie, quiet);
-    } catch (const ProgramEnd&) {
-        failed = true;
-    }
-    std::fclose(capture);
-    std::string text(printed, printedBytes);
-    std::free(printed);
-    if (!failed) return video;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    failOnFile(errors, path, text.substr(text.find_last_of('\n') + 1));
+    AviHeader header = readAviHeader(movie);
+    if (header.failure.kind != AviFailureKind::none) failOnFile(errors, path, header.failure.text);
+    return header.video;
 }
 
 void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console& out, Console& errors)
 {
-    if (tarvex.header.height == 0) failOnFile(errors, tarvex.path, "height 0: the records hold no pictures");
+    requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
     auto comparison = std::make_unique<MovieComparison>();  // zeroed: a repeated frame before the first is black
     ByteFile movie{};
@@ -144,7 +122,9 @@ void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console&
     // The converter stops at the movie's frame count; the file may hold fewer.
     auto limit = static_cast<std::int32_t>(
         video.frameCount > 0 && video.frameCount < records ? video.frameCount : std::min<std::int64_t>(records, INT32_MAX));
-    walkMovieChunks(movie, *comparison, KeyPoll{nullptr, nullptr}, limit);
+    walkMovieChunks(movie, KeyPoll{nullptr, nullptr}, limit, [&comparison](ByteFile& avi, std::int32_t chunkSize) {
+        compareFrameChunk(*comparison, avi, chunkSize);
+    });
     closeFile(movie);
     if (comparison->framesCompared == 0) failOnFile(errors, moviePath, "the movie has no frame to compare");
     printLine(out, "overall: " + psnrText(psnrOf(comparison->squaredErrorSum,

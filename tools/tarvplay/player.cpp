@@ -184,7 +184,7 @@ void openSound(Player& player, bool withSound)
 
 void playTarvex(TarvexFile& tarvex, Console& errors)
 {
-    if (tarvex.header.height == 0) failOnFile(errors, tarvex.path, "height 0: the records hold no pictures");
+    requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
     auto player = std::make_unique<Player>();
     player->tarvex = &tarvex;

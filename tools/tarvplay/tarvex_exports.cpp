@@ -69,9 +69,11 @@ std::string frameFileName(const std::string& folder, std::int64_t number, std::i
 
 static void makeFolder(const std::string& folder, Console& errors)
 {
+    if (mkdir(folder.c_str(), 0777) == 0) return;
+    int error = errno;  // mkdir's reason, before the look at what stands there
     struct stat info;
-    if (mkdir(folder.c_str(), 0777) == 0 || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) return;
-    failOnFile(errors, folder, std::string("cannot make the folder: ") + std::strerror(errno));
+    if (error == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+    failOnFile(errors, folder, std::string("cannot make the folder: ") + std::strerror(error));
 }
 
 namespace {
@@ -86,7 +88,7 @@ struct FrameExport {
 
 void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors)
 {
-    if (tarvex.header.height == 0) failOnFile(errors, tarvex.path, "height 0: the records hold no pictures");
+    requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
     makeFolder(folder, errors);
     auto work = std::make_unique<FrameExport>();

@@ -56,6 +56,13 @@ void requireWholeRecords(const TarvexFile& tarvex, Console& errors)
     if (tarvex.layout.wholeRecords == 0) failOnFile(errors, tarvex.path, "no whole frame record");
 }
 
+void requirePictureRows(const TarvexFile& tarvex, Console& errors)
+{
+    if (pictureRows(tarvex.header) == 0)
+        failOnFile(errors, tarvex.path,
+                   "height " + std::to_string(tarvex.header.height) + ": the records hold no pictures");
+}
+
 static void readAt(TarvexFile& tarvex, std::int64_t offset, std::uint8_t* dst, std::int64_t n, Console& errors)
 {
     auto wanted = static_cast<std::size_t>(n);
@@ -63,19 +70,14 @@ static void readAt(TarvexFile& tarvex, std::int64_t offset, std::uint8_t* dst, s
         failOnFile(errors, tarvex.path, "cannot read at offset " + std::to_string(offset));
 }
 
-static std::int64_t recordOffset(const TarvexFile& tarvex, std::int64_t frame)
-{
-    return fileHeaderBytes + frame * tarvex.layout.recordBytes;
-}
-
 void readRecord(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors)
 {
-    readAt(tarvex, recordOffset(tarvex, frame), record.bytes, tarvex.layout.recordBytes, errors);
+    readAt(tarvex, recordOffset(tarvex.layout, frame), record.bytes, tarvex.layout.recordBytes, errors);
 }
 
 void readRecordSound(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors)
 {
     std::int64_t picture = pictureBytes(tarvex.header);
-    readAt(tarvex, recordOffset(tarvex, frame) + picture, record.bytes + picture, tarvex.layout.recordBytes - picture,
+    readAt(tarvex, recordOffset(tarvex.layout, frame) + picture, record.bytes + picture, tarvex.layout.recordBytes - picture,
            errors);
 }

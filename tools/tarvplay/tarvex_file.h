@@ -38,6 +38,9 @@ std::string cutRecordText(const RecordLayout& layout);
 // Ends the run when the file has no whole record to show or export.
 void requireWholeRecords(const TarvexFile& tarvex, Console& errors);
 
+// Ends the run when the records hold no picture rows (a height of 0 or less).
+void requirePictureRows(const TarvexFile& tarvex, Console& errors);
+
 // Reads record `frame` (0 = first) whole, or only its sound.
 void readRecord(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors);
 void readRecordSound(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors);

@@ -1,0 +1,96 @@
+#pragma once
+// The Tarvex file, the one place that says what it is. A player reads it
+// front to back and does no decoding work beyond copying:
+//
+//   offset 0   "TRVX"
+//          4   samples per frame S   16-bit big-endian, even, 0 to 32766
+//          6   Paula period          16-bit big-endian, signed
+//          8   channels              16-bit big-endian (2: two audio blocks, k = 2; anything else k = 1)
+//         10   height H              16-bit big-endian, at most 216; 0 or less: no picture rows
+//         12   width                 16-bit big-endian, always 320
+//         14   frame records, each of 240 * max(H, 0) + S * k bytes:
+//              the plane rows (top row first, six 40-byte bitplanes each),
+//              S signed 8-bit left samples, and S right samples when k = 2.
+//
+// There is no frame count, index or trailer: the records end with the file.
+// The converters write these bytes and the decoder reads them with the same
+// functions below, so both agree on every header.
+
+#include "encoder/picture.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr char tarvexMagic[4] = {'T', 'R', 'V', 'X'};
+inline constexpr int fileHeaderBytes = 14;
+
+// Where each field of the header stands.
+namespace headerOffset {
+inline constexpr int magic = 0;
+inline constexpr int samplesPerFrame = 4;
+inline constexpr int period = 6;
+inline constexpr int channels = 8;
+inline constexpr int height = 10;
+inline constexpr int width = 12;
+}  // namespace headerOffset
+
+inline constexpr int tarvexWidth = rowPixels;
+inline constexpr int maxSamplesPerFrame = 32766;
+
+struct TarvexHeader {
+    std::int16_t samplesPerFrame;
+    std::int16_t period;
+    std::int16_t channels;  // 2: two audio blocks per record; anything else one
+    std::int16_t height;    // 0 or less: the records hold no picture rows
+    std::int16_t width;
+    friend bool operator==(const TarvexHeader&, const TarvexHeader&) = default;
+};
+
+using FileHeader = std::array<std::uint8_t, fileHeaderBytes>;
+
+FileHeader encodeTarvexHeader(const TarvexHeader& header);
+
+int pictureRows(const TarvexHeader& header);
+int audioBlockCount(const TarvexHeader& header);
+std::int64_t pictureBytes(const TarvexHeader& header);
+std::int64_t recordBytes(const TarvexHeader& header);
+
+// The largest record a header that passes the checks can give.
+inline constexpr std::int64_t maxRecordBytes = std::int64_t{planeRowBytes} * maxPictureRows + 2 * maxSamplesPerFrame;
+
+enum class HeaderProblem {
+    none,
+    emptyFile,
+    cutHeader,           // fewer than 14 bytes
+    noMagic,             // not "TRVX"
+    badWidth,            // not 320
+    badHeight,           // above 216
+    badSamplesPerFrame,  // below 0 or above 32766
+    emptyRecords,        // no picture rows and no samples: records of 0 bytes
+};
+
+// Reads the header from the first `available` bytes of a file (the whole
+// file may be shorter than the header) and says what is wrong with it.
+HeaderProblem decodeTarvexHeader(const std::uint8_t* bytes, std::int64_t available, TarvexHeader& header);
+
+// The problem as one line, without the file's name.
+std::string headerProblemText(HeaderProblem problem, const TarvexHeader& header, std::int64_t fileBytes);
+
+// Where the records of a file of fileBytes bytes lie. A file that stops
+// inside a record leaves cutBytes of it at cutOffset; only whole records count.
+struct RecordLayout {
+    std::int64_t recordBytes;
+    std::int64_t wholeRecords;
+    std::int64_t cutOffset;
+    std::int64_t cutBytes;  // 0 when the file ends with a whole record
+    friend bool operator==(const RecordLayout&, const RecordLayout&) = default;
+};
+
+RecordLayout recordLayout(const TarvexHeader& header, std::int64_t fileBytes);
+
+// The start of record `frame` (0 = first).
+inline std::int64_t recordOffset(const RecordLayout& layout, std::int64_t frame)
+{
+    return fileHeaderBytes + frame * layout.recordBytes;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// An X server of the test's own for the tests of real windows: Xvfb with
+// one 1280 x 1024 screen of depth 24, so that pixel values compare exactly.
+// Xvfb picks a free display number itself, so tests that run side by side
+// never race for one. While it lives, DISPLAY names it for every program
+// the test starts; the window scripts drive it with x_window.sh.
+
+#include "support/child_process.h"
+
+#include <string>
+
+class XvfbDisplay {
+public:
+    XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+    ~XvfbDisplay();
+
+    bool ready() const { return !name_.empty(); }
+
+private:
+    ChildProcess server_;
+    std::string name_;
+    std::string previousDisplay_;
+    bool hadDisplay_ = false;
+};
+
+// The programs a window test needs (Xvfb, xdotool, xwd, ImageMagick's
+// convert) that are not on PATH, blank-separated; "" when all are there.
+std::string missingWindowTools();
