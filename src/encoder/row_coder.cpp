@@ -14,6 +14,16 @@ std::optional<CoderKind> coderKindNamed(std::string_view name)
     return std::nullopt;
 }
 
+const char* coderName(CoderKind kind)
+{
+    switch (kind) {
+    case CoderKind::greedy: return "greedy";
+    case CoderKind::pixel: return "pixel";
+    case CoderKind::optimal: return "optimal";
+    }
+    return "";
+}
+
 RowCoder::RowCoder(CoderKind kind, bool dither)
     : kind_(kind), dither_(dither), errors_(std::make_unique<RowErrors>()),
       optimal_(kind == CoderKind::optimal ? std::make_unique<OptimalCoder>() : nullptr)

@@ -15,6 +15,7 @@ enum class CoderKind { greedy, pixel, optimal };
 
 // "greedy", "pixel" or "optimal"; nothing for any other name.
 std::optional<CoderKind> coderKindNamed(std::string_view name);
+const char* coderName(CoderKind kind);
 
 class RowCoder {
 public:

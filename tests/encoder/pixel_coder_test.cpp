@@ -117,11 +117,11 @@ TEST(RowCoder, GreedyCodesPixelWordsAsTheConverters)
     }
 }
 
-TEST(CoderKind, Names)
+TEST(CoderKind, NamesBothWays)
 {
-    EXPECT_EQ(coderKindNamed("greedy"), CoderKind::greedy);
-    EXPECT_EQ(coderKindNamed("pixel"), CoderKind::pixel);
-    EXPECT_EQ(coderKindNamed("optimal"), CoderKind::optimal);
+    for (CoderKind kind : {CoderKind::greedy, CoderKind::pixel, CoderKind::optimal})
+        EXPECT_EQ(coderKindNamed(coderName(kind)), kind);
+    EXPECT_STREQ(coderName(CoderKind::optimal), "optimal");
     EXPECT_EQ(coderKindNamed("best"), std::nullopt);
 }
 
