@@ -1,5 +1,7 @@
 #include "encoder/optimal_coder.h"
 
+#include "encoder/ham_encoder.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -346,6 +348,48 @@ Rgb4 OptimalCoder::cheapestState(const RowErrors& errors, int x) const
     int cell = static_cast<int>(std::find(&overRed[0][0], &overRed[0][0] + 256, tables_[x].least) - &overRed[0][0]);
     Rgb4 state{0, static_cast<std::uint8_t>(cell >> 4), static_cast<std::uint8_t>(cell & 15)};
     return cheapestAlong(tablesBefore(x), errors.pixel[x], state, componentRed);
+}
+
+namespace {
+
+// The value of a half's two (low, low + 10) that shows a component
+// without error, or -1.
+int exactValue(const std::uint16_t (&errors)[16], int low)
+{
+    return errors[low] == 0 ? low : errors[low + 10] == 0 ? low + 10 : -1;
+}
+
+// The base colour that shows a column without error, or -1.
+int exactBase(const PixelErrors& errors)
+{
+    for (int low : {0, 5}) {
+        int r = exactValue(errors.component[componentRed], low), g = exactValue(errors.component[componentGreen], low),
+            b = exactValue(errors.component[componentBlue], low);
+        if (r >= 0 && g >= 0 && b >= 0)
+            return baseColourCode(Rgb4{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    }
+    return -1;
+}
+
+bool codeExactBases(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown)
+{
+    for (int x = 0; x < width; ++x) {
+        int base = exactBase(errors.pixel[x]);
+        if (base < 0) return false;
+        codes.code[x] = static_cast<HamCode>(base);
+        shown.pixel[x] = BasePalette[base];
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t OptimalCoder::codeRow(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown)
+{
+    if (codeExactBases(errors, width, codes, shown)) return 0;
+    std::uint32_t total = forwardPass(errors, width);
+    traceBack(errors, width, codes, shown);
+    return total;
 }
 
 void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown) const

@@ -55,12 +55,10 @@ public:
     // sequence with that total, and what the display shows.
     void traceBack(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown) const;
 
-    std::uint32_t codeRow(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown)
-    {
-        std::uint32_t total = forwardPass(errors, width);
-        traceBack(errors, width, codes, shown);
-        return total;
-    }
+    // Both passes, and their total. A row that is base colours only (the
+    // black bars around a picture) needs neither: it loads each pixel's own,
+    // at no error, as the trace would.
+    std::uint32_t codeRow(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown);
 
 private:
     OptimalKernel kernel_;

@@ -151,4 +151,30 @@ TEST(OptimalCoder, VectorAndPortableKernelsGiveTheSameCodes)
     }
 }
 
+// Rows of base colours only (within the rounding of their errors) skip the
+// passes; the passes would give the same codes.
+TEST(OptimalCoder, RowsOfBaseColoursOnlyTakeTheCodesOfBothPasses)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 6; ++round) {
+        SourceRow row{SourceDepth::eightBits, {}, {}, {}};
+        for (int x = 0; x < rowPixels; ++x) {
+            int bright = round == 0 ? 0 : static_cast<int>(random() % 2);  // round 0: a black bar
+            for (std::uint8_t* component : {row.red, row.green, row.blue}) {
+                int value = 85 * bright + (random() % 2 ? 170 : 0) * (round > 0);
+                component[x] = static_cast<std::uint8_t>(std::clamp(value + static_cast<int>(random() % 5) - 2, 0, 255));
+            }
+        }
+        RowErrors errors = errorsOf(row);
+        OptimalCoder coder;
+        CodeRow quick, full;
+        ShownRow quickShown, fullShown;
+        ASSERT_EQ(coder.codeRow(errors, rowPixels, quick, quickShown), 0u);
+        ASSERT_EQ(coder.forwardPass(errors, rowPixels), 0u);
+        coder.traceBack(errors, rowPixels, full, fullShown);
+        ASSERT_TRUE(std::equal(quick.code, quick.code + rowPixels, full.code)) << "round " << round;
+        ASSERT_TRUE(std::equal(quickShown.pixel, quickShown.pixel + rowPixels, fullShown.pixel));
+    }
+}
+
 }  // namespace
