@@ -283,10 +283,12 @@ OptimalCoder::OptimalCoder(OptimalKernel kernel) : kernel_(kernel), tables_(std:
 
 std::uint32_t OptimalCoder::forwardPass(const RowErrors& errors, int width)
 {
+    bool vector = false;
 #ifdef TARV_AVX2_KERNEL
-    if (kernel_ == OptimalKernel::avx2) vectorColumns(tables_.get(), errors.pixel, width);
+    vector = kernel_ == OptimalKernel::avx2;
+    if (vector) vectorColumns(tables_.get(), errors.pixel, width);
 #endif
-    if (kernel_ == OptimalKernel::portable)
+    if (!vector)
         for (int x = 0; x < width; ++x) portableStep(tablesBefore(x), errors.pixel[x], tables_[x]);
     std::uint32_t total = 0;
     for (int column = 0; column < width; ++column) total += tables_[column].least;
