@@ -1,5 +1,7 @@
 #include "avi/avi_header.h"
 
+#include "encoder/picture.h"
+
 #include <cmath>
 
 // 1 000 000 / microseconds, rounded half to even; false when that is no
@@ -35,10 +37,10 @@ static bool readMainHeader(ByteFile& avi, std::int32_t size, AviHeader& header)
     main.frameCount = readLe32(avi);
     skipBytes(avi, 12);  // initial frames, streams, suggested buffer size
     main.width = static_cast<std::int16_t>(readLe32(avi));
-    if (main.width != 320)
+    if (main.width != rowPixels)
         return fail(header, AviFailureKind::unsupportedWidth, "horizontal resolutions other than 320 are not supported!");
     main.height = static_cast<std::int16_t>(readLe32(avi));
-    if (main.height > 216)
+    if (main.height > maxPictureRows)
         return fail(header, AviFailureKind::unsupportedHeight, "vertical resolutions greater than 216 are not supported!");
     skipRest(avi, size, 40);
     header.video.frameRate = main.frameRate;
@@ -94,7 +96,11 @@ AviHeader readAviHeader(ByteFile& avi)
             // Only a format that follows its video stream header directly counts.
             id = readChunkId(avi);
             if (idIs(id, "strf")) {
-                readVideoFormat(avi, header);
+                if (readVideoFormat(avi, header) && header.mainHeaders.empty())
+                    // Without a main header the picture has no width, and a
+                    // file of width 0 is one that no player takes.
+                    fail(header, AviFailureKind::noMainHeader,
+                         "no main header: the movie's width and height are unknown");
                 return header;
             }
             idRead = true;

@@ -31,6 +31,7 @@ enum class AviFailureKind {
     none,
     noRiffHeader,
     noVideoStream,      // the file ends before a video stream's format
+    noMainHeader,       // the video format came before any main header: no size known
     unusableFrameRate,  // of the last main header: no frame rate from 1 to 32767
     unsupportedWidth,   // of the last main header: not 320
     unsupportedHeight,  // of the last main header: above 216

@@ -37,6 +37,7 @@ concept MovieBytes = requires(Movie& movie, std::uint8_t* dst, std::size_t n, st
 inline void readMovieBytes(ByteFile& movie, std::uint8_t* dst, std::size_t n) { readBytes(movie, dst, n); }
 inline void skipMovieBytes(ByteFile& movie, std::int64_t n) { skipBytes(movie, n); }
 inline bool movieAtEnd(ByteFile& movie) { return atEndOfFile(movie); }
+static_assert(MovieBytes<ByteFile>);
 
 // What the walk hands a frame chunk to: called with the movie standing at
 // the chunk's data and the chunk's size, it takes the data through

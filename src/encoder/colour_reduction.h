@@ -1,13 +1,6 @@
 #pragma once
 #include "encoder/picture.h"
 
-// RGB555 word to its three 4-bit components, each dropping its lowest bit.
-inline Rgb4 truncatedComponents(std::uint16_t word)
-{
-    return Rgb4{static_cast<std::uint8_t>(word >> 11 & 15), static_cast<std::uint8_t>(word >> 6 & 15),
-                static_cast<std::uint8_t>(word >> 1 & 15)};
-}
-
 inline std::uint16_t pixelWord(const std::uint8_t* row, int x)
 {
     return static_cast<std::uint16_t>(row[2 * x] | row[2 * x + 1] << 8);

@@ -85,9 +85,9 @@ std::uint64_t explicitBestRow(const WidePixelErrors* errors, int width, HamCode*
     for (int x = width - 1; x >= 0; --x) {
         Rgb4 c = stateColour(state);
         Way way = columns[x].way[state];
-        static constexpr HamCode controls[4] = {hamBase, hamSetRed, hamSetGreen, hamSetBlue};
+        static constexpr HamCode controls[3] = {hamSetRed, hamSetGreen, hamSetBlue};
         int value = way == setRed ? c.red : way == setGreen ? c.green : c.blue;
-        codes[x] = way == load ? baseColourCode(c) : static_cast<HamCode>(controls[way] | value);
+        codes[x] = way == load ? baseColourCode(c) : static_cast<HamCode>(controls[way - 1] | value);
         state = cameFrom(columns[x], state, way);
     }
     return total;

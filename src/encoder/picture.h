@@ -31,7 +31,7 @@ struct LaneRow {
 };
 
 // HAM6 codes, bits 5-4 say what the code does, bits 3-0 carry its value:
-inline constexpr std::uint8_t hamBase = 0x00;       // 00xxxx  base colour xxxx
+//                                                  00xxxx  base colour xxxx
 inline constexpr std::uint8_t hamSetBlue = 0x10;    // 01xxxx  blue = xxxx
 inline constexpr std::uint8_t hamSetRed = 0x20;     // 10xxxx  red = xxxx
 inline constexpr std::uint8_t hamSetGreen = 0x30;   // 11xxxx  green = xxxx

@@ -27,24 +27,13 @@ FileHeader encodeTarvexHeader(const TarvexHeader& header)
     return bytes;
 }
 
-int pictureRows(const TarvexHeader& header) { return std::max<int>(header.height, 0); }
-
-int audioBlockCount(const TarvexHeader& header) { return header.channels == 2 ? 2 : 1; }
-
-std::int64_t pictureBytes(const TarvexHeader& header) { return std::int64_t{planeRowBytes} * pictureRows(header); }
-
-std::int64_t recordBytes(const TarvexHeader& header)
-{
-    return pictureBytes(header) + std::int64_t{header.samplesPerFrame} * audioBlockCount(header);
-}
-
 static bool magicMatches(const std::uint8_t* bytes, std::int64_t available)
 {
     auto n = static_cast<std::size_t>(std::min<std::int64_t>(available, sizeof tarvexMagic));
     return std::memcmp(bytes + headerOffset::magic, tarvexMagic, n) == 0;
 }
 
-static TarvexHeader headerFields(const std::uint8_t* bytes)
+TarvexHeader headerFields(const std::uint8_t* bytes)
 {
     return TarvexHeader{bigEndian16(bytes + headerOffset::samplesPerFrame), bigEndian16(bytes + headerOffset::period),
                         bigEndian16(bytes + headerOffset::channels), bigEndian16(bytes + headerOffset::height),

@@ -51,13 +51,21 @@ using FileHeader = std::array<std::uint8_t, fileHeaderBytes>;
 
 FileHeader encodeTarvexHeader(const TarvexHeader& header);
 
-int pictureRows(const TarvexHeader& header);
-int audioBlockCount(const TarvexHeader& header);
-std::int64_t pictureBytes(const TarvexHeader& header);
-std::int64_t recordBytes(const TarvexHeader& header);
+constexpr int pictureRows(const TarvexHeader& header) { return header.height > 0 ? header.height : 0; }
+constexpr int audioBlockCount(const TarvexHeader& header) { return header.channels == 2 ? 2 : 1; }
+
+constexpr std::int64_t pictureBytes(const TarvexHeader& header)
+{
+    return std::int64_t{planeRowBytes} * pictureRows(header);
+}
+
+constexpr std::int64_t recordBytes(const TarvexHeader& header)
+{
+    return pictureBytes(header) + std::int64_t{header.samplesPerFrame} * audioBlockCount(header);
+}
 
 // The largest record a header that passes the checks can give.
-inline constexpr std::int64_t maxRecordBytes = std::int64_t{planeRowBytes} * maxPictureRows + 2 * maxSamplesPerFrame;
+inline constexpr std::int64_t maxRecordBytes = recordBytes({maxSamplesPerFrame, 0, 2, maxPictureRows, tarvexWidth});
 
 enum class HeaderProblem {
     none,
@@ -69,6 +77,9 @@ enum class HeaderProblem {
     badSamplesPerFrame,  // below 0 or above 32766
     emptyRecords,        // no picture rows and no samples: records of 0 bytes
 };
+
+// The five fields of a header's 14 bytes as they stand, checked for nothing.
+TarvexHeader headerFields(const std::uint8_t* bytes);
 
 // Reads the header from the first `available` bytes of a file (the whole
 // file may be shorter than the header) and says what is wrong with it.

@@ -53,7 +53,7 @@ void finishRecord(OutputFile& output, Console& console)
 {
     errno = 0;
     if (std::fflush(output.file) == 0 && !std::ferror(output.file)) {
-        output.committed = std::ftell(output.file);
+        output.committed = ftello(output.file);
         return;
     }
     int error = errno ? errno : EIO;

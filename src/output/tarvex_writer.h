@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 // The header of the file made from this movie and sound.
 TarvexHeader tarvexHeaderFor(const AudioInfo& audio, const VideoInfo& video);
@@ -22,7 +23,7 @@ struct OutputFile {
     std::FILE* file;
     char buffer[fileBufferBytes];  // the stream's while it is open
     std::string path;
-    long committed;   // the end of the last whole record (or of the header)
+    off_t committed;  // the end of the last whole record (or of the header)
     bool errorStops;  // revision 1.01: failures come to the platform's error stop
 };
 

@@ -49,13 +49,6 @@ std::size_t readBytes(ByteFile& file, std::uint8_t* dst, std::size_t n)
     return got;
 }
 
-std::uint8_t readByte(ByteFile& file)
-{
-    std::uint8_t byte;
-    readBytes(file, &byte, 1);
-    return byte;
-}
-
 std::int16_t readLe16(ByteFile& file)
 {
     std::uint8_t b[2];

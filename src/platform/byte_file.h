@@ -26,7 +26,6 @@ void closeFile(ByteFile& file);
 // Fills dst with n bytes; what the file does not hold reads as zero.
 // Returns how many bytes came from the file.
 std::size_t readBytes(ByteFile& file, std::uint8_t* dst, std::size_t n);
-std::uint8_t readByte(ByteFile& file);
 
 // A 32-bit little-endian value from four bytes, read as signed.
 inline std::int32_t littleEndian32(const std::uint8_t* b)

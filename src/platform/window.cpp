@@ -7,7 +7,15 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // gcc's name; clang says it through __has_feature
+#define TARV_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARV_ADDRESS_SANITIZER
+#endif
+#endif
+
+#if defined(TARV_ADDRESS_SANITIZER)
 // libdbus, which SDL starts for input methods, keeps one read buffer past
 // its own shutdown; the leak check is for our memory.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

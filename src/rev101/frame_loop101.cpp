@@ -1,3 +1,9 @@
+// One frame's way in revision 1.01, as in revision 1.03's frame_loop.cpp
+// but for these steps: the movie is read through MovieBuffer, the rows are
+// rounded by reduceRowAlternating (rev101/alternating_rounding), and every
+// packed row and the sound go straight into the frame screen's memory
+// (putPlaneRow, putSamples), from which writeFrameRecord writes the record.
+
 #include "rev101/frame_loop101.h"
 
 #include "encoder/bitplane_packer.h"
@@ -6,6 +12,8 @@
 #include "rev101/movie_buffer.h"
 
 #include <memory>
+
+static_assert(MovieBytes<MovieBuffer>);
 
 namespace {
 

@@ -38,7 +38,7 @@ void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* sam
 
 void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_t length)
 {
-    // The screen's bytes in offset order, as getScreenByte gives them, in one write.
+    // The screen's bytes in offset order, in one write.
     writeOutputBytes(output, &screen.pixels[0], static_cast<std::size_t>(length));
 }
 

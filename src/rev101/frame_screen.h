@@ -10,6 +10,7 @@
 // colours of ScreenPalette; elsewhere it is memory that is never shown.
 
 #include "encoder/picture.h"
+#include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "platform/window.h"
 
@@ -21,6 +22,9 @@ inline constexpr std::int32_t screenBytes = screenWidth * screenLines;
 
 // The audio blocks of one frame hold at most this many samples each.
 inline constexpr int maxScreenSamples = 4096;
+
+// The largest record revision 1.01 makes fits the screen's memory.
+static_assert(recordBytes({maxScreenSamples, 0, 2, maxPictureRows, tarvexWidth}) <= screenBytes);
 
 // Three 6-bit components, 0 to 63, as the VGA's DAC takes them.
 struct ScreenColour {
@@ -65,8 +69,6 @@ void closeFrameScreen(FrameScreen& screen);
 // window is open: openFrameScreen colours the whole screen, and nothing
 // else reads them.
 void putScreenBytes(FrameScreen& screen, std::int32_t offset, const std::uint8_t* bytes, int n);
-
-inline std::uint8_t getScreenByte(const FrameScreen& screen, std::int32_t offset) { return screen.pixels[offset]; }
 
 // Stores a packed row at 240 * y and a block of samples at an offset.
 void putPlaneRow(FrameScreen& screen, std::int16_t y, const PlaneRow& row);

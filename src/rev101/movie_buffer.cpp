@@ -30,7 +30,7 @@ void skipMovieBytes(MovieBuffer& movie, std::int64_t n)
 
 void readMovieBytes(MovieBuffer& movie, std::uint8_t* dst, std::size_t n)
 {
-    // n calls of nextMovieByte, copied a block's remainder at a time.
+    // Byte by byte from p on, copied a block's remainder at a time.
     while (n > 0) {
         refillWhenUsedUp(movie);
         std::size_t step = std::min(n, static_cast<std::size_t>(movieBlockBytes - movie.p));

@@ -34,16 +34,10 @@ inline void refillWhenUsedUp(MovieBuffer& movie)
     }
 }
 
-inline std::uint8_t nextMovieByte(MovieBuffer& movie)
-{
-    refillWhenUsedUp(movie);
-    return movie.bytes[movie.p++];
-}
-
 // Passes over the next n bytes (nothing for n <= 0).
 void skipMovieBytes(MovieBuffer& movie, std::int64_t n);
 
-// What the chunk walk needs besides: n bytes in a row, and the end test.
+// The next n bytes, as many reads of one byte at p would give them.
 void readMovieBytes(MovieBuffer& movie, std::uint8_t* dst, std::size_t n);
 
 // True when every byte of the AVI has been read through the buffer.

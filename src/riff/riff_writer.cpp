@@ -78,9 +78,10 @@ Bytes mainHeaderData(const MovieHeader& movie)
 
 Bytes streamHeaderData(const char* type)
 {
-    Bytes data;
-    putId(data, type);
-    data.resize(56, 0);
+    // Made at its full size first: growing an empty vector here gives gcc 12
+    // at -O3 a false -Wstringop-overread inside libstdc++.
+    Bytes data(56, 0);
+    for (int i = 0; i < 4; ++i) data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(type[i]);
     return data;
 }
 

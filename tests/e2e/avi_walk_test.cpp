@@ -77,6 +77,12 @@ const WalkCase walkCases[] = {
      },
      noVideo, 1},
     {"an empty RIFF", [](RiffBuilder&, const MovieHeader&) {}, noVideo, 1},
+    {"a video format without a main header",
+     [](RiffBuilder& riff, const MovieHeader& header) {
+         addChunk(riff, "strh", streamHeaderData("vids"));
+         addChunk(riff, "strf", videoFormatData(header));
+     },
+     "bit depth: 15/16\nno main header: the movie's width and height are unknown\n", 1},
 };
 
 TEST(AviWalk, WriterShapes)

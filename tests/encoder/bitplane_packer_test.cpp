@@ -84,6 +84,8 @@ struct PackForm {
     bool available;
 };
 
+void PrintTo(const PackForm& form, std::ostream* out) { *out << form.name << (form.available ? "" : ", not on this CPU"); }
+
 class PackForms : public ::testing::TestWithParam<PackForm> {};
 
 TEST_P(PackForms, EqualPackingOneBitAtATime)

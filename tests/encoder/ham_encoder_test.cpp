@@ -231,6 +231,8 @@ struct GroupForm {
     bool available;
 };
 
+void PrintTo(const GroupForm& form, std::ostream* out) { *out << form.name << (form.available ? "" : ", not on this CPU"); }
+
 class EncodeHamGroup : public ::testing::TestWithParam<GroupForm> {};
 
 TEST_P(EncodeHamGroup, EveryRowEqualsTheStepsRowByRow)

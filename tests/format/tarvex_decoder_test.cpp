@@ -1,7 +1,7 @@
 #include "format/tarvex_decoder.h"
 
 #include "encoder/bitplane_packer.h"
-#include "tarvplay/tarvplay_support.h"
+#include "support/movie_fixture.h"
 
 #include <gtest/gtest.h>
 

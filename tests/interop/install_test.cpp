@@ -16,7 +16,7 @@ TEST_F(Install, ProgramsAndManualPagesInPlace)
     std::string prefix = folder + "/prefix";
     ProgramResult installed = runProgram(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix}, "");
     ASSERT_EQ(installed.status, 0) << installed.output;
-    for (const char* page : {"tarvconv", "tarvconv101", "tarvmake"}) {
+    for (const char* page : {"tarvconv", "tarvconv101", "tarvmake", "tarvplay"}) {
         SCOPED_TRACE(page);
         std::string path = prefix + "/share/man/man1/" + page + ".1";
         ASSERT_TRUE(fileExists(path));

@@ -26,7 +26,7 @@ trap '' PIPE  # a program ended by its quit key closes the pipe early
 # the frame before is in the output.
 feedFrames() {
     for ((i = 1; i <= $1; ++i)); do
-        kill -0 "$pid" 2>/dev/null || return
+        isRunning "$pid" || return
         cat frame.bin >&3 2>/dev/null
         if [ "$2" = records ] && ! waitForSize window.trv $((14 + i * record)); then
             echo "the record of frame $i was never written" >&2

@@ -1,6 +1,6 @@
 #include "expected_output.h"
 
-#include "encoder/colour_reduction.h"
+#include "encoder/picture.h"
 
 #include <random>
 #include <utility>
@@ -11,6 +11,13 @@ Picture evenPicture(int height, unsigned seed)
     Picture picture(static_cast<std::size_t>(rowPixels * height));
     for (std::uint16_t& word : picture) word = static_cast<std::uint16_t>(random() & 0x7FFF & ~0x0421u);
     return picture;
+}
+
+// RGB555 word to its three 4-bit components, each dropping its lowest bit.
+static Rgb4 truncatedComponents(std::uint16_t word)
+{
+    return Rgb4{static_cast<std::uint8_t>(word >> 11 & 15), static_cast<std::uint8_t>(word >> 6 & 15),
+                static_cast<std::uint8_t>(word >> 1 & 15)};
 }
 
 Components truncatedPicture(const Picture& picture)

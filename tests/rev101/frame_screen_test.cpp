@@ -25,6 +25,8 @@ TEST(ScreenPalette, Entries)
     EXPECT_EQ(shownScreenColour(screenPalette.entries[129]), 0x2400AAu);  // 9 -> 36, 42 -> 170
 }
 
+std::uint8_t screenByte(const FrameScreen& screen, std::int32_t offset) { return screen.pixels[offset]; }
+
 TarvexHeader headerOf(int channels, int samples, int height)
 {
     return TarvexHeader{std::int16_t(samples), 447, std::int16_t(channels), std::int16_t(height), 320};
@@ -92,15 +94,15 @@ TEST(FrameScreen, BytePlacesOfARecord)
 
         std::int32_t audio = planeRowBytes * c.height;
         EXPECT_EQ(audio / screenWidth, c.audioLine);
-        EXPECT_EQ(getScreenByte(*screen, 240 * (c.height - 1) + 7), static_cast<std::uint8_t>(c.height - 1 + 7));
-        EXPECT_EQ(getScreenByte(*screen, audio), 0x40);
-        EXPECT_EQ(getScreenByte(*screen, audio + c.samples - 1), 0x40 | ((c.samples - 1) & 0x3F));
+        EXPECT_EQ(screenByte(*screen, 240 * (c.height - 1) + 7), static_cast<std::uint8_t>(c.height - 1 + 7));
+        EXPECT_EQ(screenByte(*screen, audio), 0x40);
+        EXPECT_EQ(screenByte(*screen, audio + c.samples - 1), 0x40 | ((c.samples - 1) & 0x3F));
         if (c.channels == 2) {
-            EXPECT_EQ(getScreenByte(*screen, audio + c.samples), 0x80);  // right behind the left
+            EXPECT_EQ(screenByte(*screen, audio + c.samples), 0x80);  // right behind the left
         }
         ASSERT_EQ(record.size(), static_cast<std::size_t>(audio + c.channels * c.samples));
         for (std::size_t o = 0; o < record.size(); ++o)
-            ASSERT_EQ(record[o], getScreenByte(*screen, static_cast<std::int32_t>(o))) << "offset " << o;
+            ASSERT_EQ(record[o], screenByte(*screen, static_cast<std::int32_t>(o))) << "offset " << o;
         closeFrameScreen(*screen);
     }
 }

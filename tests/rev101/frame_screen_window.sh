@@ -56,11 +56,11 @@ moviePosition() {
 typeInto "$window" Q
 from=$(moviePosition)
 deadline=$(($(date +%s) + 20))
-while kill -0 "$pid" 2>/dev/null && [ "$(moviePosition)" -lt $((from + 262144)) ] &&
+while isRunning "$pid" && [ "$(moviePosition)" -lt $((from + 262144)) ] &&
     [ "$(date +%s)" -lt "$deadline" ]; do
     sleep 0.02
 done
-if kill -0 "$pid" 2>/dev/null; then echo running; else echo ended; fi >"$folder/after-Q"
+if isRunning "$pid"; then echo running; else echo ended; fi >"$folder/after-Q"
 typeInto "$window" q
 waitForEnd "$pid"
 echo $? >"$folder/status"

@@ -8,6 +8,13 @@ namespace {
 
 std::uint8_t patternByte(std::size_t i) { return static_cast<std::uint8_t>(i * 7 + i / 251); }
 
+std::uint8_t readOneByte(MovieBuffer& movie)
+{
+    std::uint8_t byte;
+    readMovieBytes(movie, &byte, 1);
+    return byte;
+}
+
 struct BufferedFile {
     ScratchFolder folder;
     ByteFile avi{};
@@ -30,9 +37,9 @@ TEST(MovieBuffer, ReadsOnFromWhereTheHeaderWalkStopped)
 {
     BufferedFile file;
     openPattern(file, 20000, 100);
-    for (std::size_t i = 100; i < 20000; ++i) ASSERT_EQ(nextMovieByte(file.movie), patternByte(i)) << "byte " << i;
+    for (std::size_t i = 100; i < 20000; ++i) ASSERT_EQ(readOneByte(file.movie), patternByte(i)) << "byte " << i;
     EXPECT_TRUE(movieAtEnd(file.movie));
-    EXPECT_EQ(nextMovieByte(file.movie), 0);  // past the end
+    EXPECT_EQ(readOneByte(file.movie), 0);  // past the end
     closeFile(file.avi);
 }
 
@@ -48,12 +55,12 @@ TEST(MovieBuffer, SkipsLandOnTheRightByte)
     const Step steps[] = {{10, 10}, {8180, 8191}, {8191, 16383}, {3 * 8192 + 5, 16384 + 3 * 8192 + 5}, {0, 40966}};
     for (const Step& step : steps) {
         skipMovieBytes(file.movie, step.skip);
-        ASSERT_EQ(nextMovieByte(file.movie), patternByte(step.nextByte)) << "after skipping " << step.skip;
+        ASSERT_EQ(readOneByte(file.movie), patternByte(step.nextByte)) << "after skipping " << step.skip;
     }
     EXPECT_FALSE(movieAtEnd(file.movie));
     skipMovieBytes(file.movie, 50000 - 40967 - 1);
     EXPECT_FALSE(movieAtEnd(file.movie));  // one byte left
-    nextMovieByte(file.movie);
+    readOneByte(file.movie);
     EXPECT_TRUE(movieAtEnd(file.movie));
     closeFile(file.avi);
 }
@@ -64,7 +71,7 @@ TEST(MovieBuffer, AHugeSkipPastTheEndEndsTheMovie)
     openPattern(file, 9000, 0);
     skipMovieBytes(file.movie, 0x7FFFFFFF + std::int64_t{1});
     EXPECT_TRUE(movieAtEnd(file.movie));
-    EXPECT_EQ(nextMovieByte(file.movie), 0);
+    EXPECT_EQ(readOneByte(file.movie), 0);
     closeFile(file.avi);
 }
 

@@ -3,6 +3,7 @@
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
+#include "format/tarvex_format.h"
 #include "support/program_run.h"
 
 std::uint16_t rgb555(int red, int green, int blue)
@@ -41,17 +42,20 @@ Bytes simpleMovie(const MovieHeader& header, const std::vector<Picture>& frames)
     return finishRiff(riff);
 }
 
-static void putBe16(Bytes& bytes, int value)
+Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
 {
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    FileHeader bytes = encodeTarvexHeader(header);
+    Bytes file(bytes.begin(), bytes.end());
+    file.insert(file.end(), records.begin(), records.end());
+    return file;
 }
 
 Bytes expectedFileHeader(int samplesPerFrame, int period, int channels, int height)
 {
-    Bytes header{'T', 'R', 'V', 'X'};
-    for (int value : {samplesPerFrame, period, channels, height, 320}) putBe16(header, value);
-    return header;
+    auto field = [](int value) { return static_cast<std::int16_t>(value); };
+    FileHeader header =
+        encodeTarvexHeader({field(samplesPerFrame), field(period), field(channels), field(height), tarvexWidth});
+    return Bytes(header.begin(), header.end());
 }
 
 // Hands each row's reduced colours to use(y, row), top row first.

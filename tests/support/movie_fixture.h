@@ -2,6 +2,7 @@
 // Movies, sounds and the Tarvex bytes they must give, for the end-to-end tests.
 
 #include "encoder/picture.h"
+#include "format/tarvex_format.h"
 #include "riff/riff_writer.h"
 
 #include <cstdint>
@@ -30,6 +31,9 @@ Components reducedPicture(const Picture& picture, int height, bool dither);
 // The colours a HAM6 display shows for the coded picture, as the coder
 // hands them on.
 Components shownColours(const Picture& picture, int height, bool dither);
+
+// A Tarvex file from a header and record bytes.
+Bytes tarvexFile(const TarvexHeader& header, const Bytes& records);
 
 // The Tarvex bytes as the converter must write them.
 Bytes expectedFileHeader(int samplesPerFrame, int period, int channels, int height);

@@ -1,6 +1,14 @@
 # Shell functions for the window tests, sourced by their scripts; the
 # script runs on the X server of an XvfbDisplay (DISPLAY names it). Every
-# wait ends on what the X server or the process shows, or at a limit.
+# wait ends on what the X server or the process shows, or at a limit for a
+# program that hangs. The functions' own variables begin with xw_.
+
+# isRunning PID: the process has not ended (an ended child that the script
+# has not waited for yet is a zombie, which kill -0 still finds).
+isRunning() {
+    xw_state=$(sed -n 's/^.*) \(.\).*$/\1/p' "/proc/$1/stat" 2>/dev/null)
+    [ -n "$xw_state" ] && [ "$xw_state" != Z ]
+}
 
 # windowOf PID: the program's first window once it is mapped; "" after 20 s.
 windowOf() {
@@ -16,9 +24,9 @@ captureWindow() {
 # waitForTitle WINDOW PATTERN: until the window's title matches the grep
 # pattern; false, with a line on standard error, after 20 s.
 waitForTitle() {
-    deadline=$(($(date +%s) + 20))
+    xw_deadline=$(($(date +%s) + 20))
     until xdotool getwindowname "$1" | grep -q -- "$2"; do
-        if [ "$(date +%s)" -ge "$deadline" ]; then
+        if [ "$(date +%s)" -ge "$xw_deadline" ]; then
             echo "no title with $2: $(xdotool getwindowname "$1")" >&2
             return 1
         fi
@@ -31,19 +39,19 @@ waitForTitle() {
 # to the window's program: the round trip of a request behind them comes
 # back only after the server has sent what it dispatched before it.
 typeInto() {
-    window=$1
+    xw_window=$1
     shift
-    xdotool windowfocus --sync "$window"
+    xdotool windowfocus --sync "$xw_window"
     xdotool key "$@"
-    xdotool getwindowname "$window" >/dev/null
+    xdotool getwindowname "$xw_window" >/dev/null
 }
 
 # waitForEnd PID: until the process, a child of the script, has ended
 # (killed after 20 s, with a line on standard error); returns its exit status.
 waitForEnd() {
-    deadline=$(($(date +%s) + 20))
-    while kill -0 "$1" 2>/dev/null; do
-        if [ "$(date +%s)" -ge "$deadline" ]; then
+    xw_deadline=$(($(date +%s) + 20))
+    while isRunning "$1"; do
+        if [ "$(date +%s)" -ge "$xw_deadline" ]; then
             echo "process $1 did not end" >&2
             kill "$1"
             break
@@ -56,9 +64,9 @@ waitForEnd() {
 # waitForSize FILE BYTES: until the file holds at least BYTES bytes; false
 # after 20 s.
 waitForSize() {
-    deadline=$(($(date +%s) + 20))
+    xw_deadline=$(($(date +%s) + 20))
     until [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ]; do
-        [ "$(date +%s)" -ge "$deadline" ] && return 1
+        [ "$(date +%s)" -ge "$xw_deadline" ] && return 1
         sleep 0.02
     done
 }

@@ -63,7 +63,7 @@ TEST(FfmpegCdxl, DecodesEveryPixelAsOurDecoder)
     Bytes cdxl;
     std::uint32_t previousSize = 0;
     for (std::int64_t f = 0; f < decoded.layout.wholeRecords; ++f) {
-        const std::uint8_t* rows = file.data() + fileHeaderBytes + f * decoded.layout.recordBytes;
+        const std::uint8_t* rows = file.data() + recordOffset(decoded.layout, f);
         Bytes frame = cdxlFrame(rows, movie.height, static_cast<int>(f + 1), previousSize);
         previousSize = static_cast<std::uint32_t>(frame.size());
         cdxl.insert(cdxl.end(), frame.begin(), frame.end());

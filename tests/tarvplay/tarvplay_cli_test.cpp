@@ -304,7 +304,9 @@ TEST(TarvplayBadFiles, NothingToExport)
 // only say that nothing is there.
 TEST(TarvplayBadFiles, FramesFolderThatCannotBeMade)
 {
-    std::string folder = makeScratchFolder(), path = folder + "/file.trv";
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
+    std::string path = folder + "/file.trv";
     ASSERT_TRUE(writeFileBytes(path, tarvexFile({320, 447, 1, 2, 320}, recordsOf(800))));
     ASSERT_EQ(symlink("nowhere", (folder + "/link").c_str()), 0);
     ASSERT_TRUE(writeFileBytes(folder + "/plain", {}));
@@ -319,14 +321,14 @@ TEST(TarvplayBadFiles, FramesFolderThatCannotBeMade)
         EXPECT_EQ(run.status, 1) << target;
         EXPECT_EQ(run.output, target + ": cannot make the folder: " + reason + "\n");
     }
-    removeScratchFolder(folder);
 }
 
 // Both programs read a height of 0 or less as no picture rows: the file
 // tarvconv writes from such a movie is one tarvplay reads.
 TEST(TarvplayInfo, FileOfAMovieWithHeightMinusOne)
 {
-    std::string folder = makeScratchFolder();
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
     MovieHeader header;
     header.frames = 2;
     header.height = -1;
@@ -348,7 +350,6 @@ TEST(TarvplayInfo, FileOfAMovieWithHeightMinusOne)
     ProgramResult wav = tarvplay({"--wav", folder + "/out.wav", tarvex});
     EXPECT_EQ(wav.status, 0) << wav.output;
     EXPECT_EQ(readFileBytes(folder + "/out.wav").size(), 44u + 2 * 320);
-    removeScratchFolder(folder);
 }
 
 TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)

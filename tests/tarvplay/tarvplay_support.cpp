@@ -69,7 +69,7 @@ DecodedFile decodeTarvexBytes(const Bytes& file)
     auto picture = std::make_unique<DecodedPicture>();
     auto sound = std::make_unique<DecodedSound>();
     for (std::int64_t f = 0; f < decoded.layout.wholeRecords; ++f) {
-        const std::uint8_t* record = file.data() + fileHeaderBytes + f * decoded.layout.recordBytes;
+        const std::uint8_t* record = file.data() + recordOffset(decoded.layout, f);
         decodePicture(record, decoded.header, *picture);
         Components colours;
         for (int y = 0; y < decoded.header.height; ++y)
@@ -82,17 +82,11 @@ DecodedFile decodeTarvexBytes(const Bytes& file)
     return decoded;
 }
 
-Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
-{
-    FileHeader bytes = encodeTarvexHeader(header);
-    Bytes file(bytes.size() + records.size());
-    std::copy(bytes.begin(), bytes.end(), file.begin());
-    std::copy(records.begin(), records.end(), file.begin() + fileHeaderBytes);
-    return file;
-}
-
 std::string describeColour(Rgb4 colour)
 {
-    return "(" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) +
-           ")";
+    // Appended to a string that exists: "(" + std::string gives gcc 12 at -O3
+    // a false -Wrestrict inside libstdc++.
+    std::string text(1, '(');
+    text += std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) + ")";
+    return text;
 }

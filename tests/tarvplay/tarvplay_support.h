@@ -39,7 +39,4 @@ struct DecodedFile {
 // Decodes a whole file with the decoder library; fails the test on a bad header.
 DecodedFile decodeTarvexBytes(const Bytes& file);
 
-// A Tarvex file from a header and record bytes.
-Bytes tarvexFile(const TarvexHeader& header, const Bytes& records);
-
 std::string describeColour(Rgb4 colour);
