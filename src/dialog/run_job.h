@@ -10,15 +10,24 @@
 
 #include <string>
 
+// A read that failed ends the run with "cannot read PATH: reason" (an
+// error stop with errorStops); one that a stop signal ended, with 128 + the
+// signal. Either way the record in progress is never written.
+[[noreturn]] void stopOnReadFailure(const ReadFailure& failure, Console& console, bool errorStops);
+
 template <class Convert>
-int runJob(const std::string& aviPath, Console& console, Convert&& convert)
+int runJob(const std::string& aviPath, Console& console, bool errorStops, Convert&& convert)
 {
     ConversionJob job{};
     job.aviPath = aviPath;
     int status = 0;
     watchStopSignalsInDialog();
     try {
-        convert(job);
+        try {
+            convert(job);
+        } catch (const ReadFailure& failure) {
+            stopOnReadFailure(failure, console, errorStops);
+        }
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
@@ -27,19 +36,11 @@ int runJob(const std::string& aviPath, Console& console, Convert&& convert)
     return status;
 }
 
-// Runs the frame loop, gives back what it holds (a window, the terminal's
-// mode) at every end, an error's too, and then ends as a stop signal asks:
-// status 128 + the signal, as shells expect.
-template <class FrameLoop, class GiveBack>
-void runFrames(FrameLoop&& frameLoop, GiveBack&& giveBack)
+// Runs the frame loop and ends as a stop signal asks: status 128 + the
+// signal, as shells expect. What the loop holds (a window, the terminal's
+// mode) is given back by its owners at every end.
+template <class FrameLoop>
+void runFrames(FrameLoop&& frameLoop)
 {
-    LoopEnd end;
-    try {
-        end = frameLoop();
-    } catch (...) {
-        giveBack();
-        throw;
-    }
-    giveBack();
-    if (end == LoopEnd::stopSignal) endProgram(128 + stopSignalReceived());
+    if (frameLoop() == LoopEnd::stopSignal) endProgram(128 + stopSignalReceived());
 }

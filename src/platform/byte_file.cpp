@@ -1,5 +1,9 @@
 #include "platform/byte_file.h"
 
+#include "platform/stop_signals.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,40 +16,91 @@
 // program for ever in its open.
 static constexpr int fifoWriterWaitMs = 5000;
 
-static std::FILE* openWithoutWaiting(const std::string& path)
+// A read that finds no byte yet looks again this often, so a stop signal
+// that came just before it began is seen soon.
+static constexpr int waitStepMs = 100;
+
+// The descriptor stays non-blocking: a read that would wait polls instead,
+// and so never holds the program past a stop signal.
+static int openWithoutWaiting(const std::string& path, struct stat& info)
 {
     int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+    if (fd < 0) return -1;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    if (S_ISFIFO(info.st_mode)) {
         pollfd writerWrote{fd, POLLIN, 0};
         poll(&writerWrote, 1, fifoWriterWaitMs);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) close(fd);
-    return file;
+    return fd;
+}
+
+void adoptStream(ByteFile& file, std::FILE* stream, const std::string& path)
+{
+    closeFile(file);
+    file.file.reset(stream);
+    file.path = path;
+    file.position = 0;
+    file.size = -1;
 }
 
 bool openForReading(ByteFile& file, const std::string& path)
 {
-    file.file = openWithoutWaiting(path);
-    if (file.file) std::setvbuf(file.file, file.buffer, _IOFBF, sizeof file.buffer);
+    closeFile(file);
     struct stat info;
-    file.seekable = file.file && fstat(fileno(file.file), &info) == 0 && S_ISREG(info.st_mode);
-    return file.file != nullptr;
+    int fd = openWithoutWaiting(path, info);
+    std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (!stream) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    adoptStream(file, stream, path);
+    if (!file.buffer) file.buffer = std::make_unique_for_overwrite<char[]>(fileBufferBytes);
+    std::setvbuf(stream, file.buffer.get(), _IOFBF, fileBufferBytes);
+    if (S_ISREG(info.st_mode)) file.size = info.st_size;
+    return true;
 }
 
-void closeFile(ByteFile& file)
+void closeFile(ByteFile& file) { file.file.reset(); }
+
+// Waits until the file has a byte or its end to give, or until a stop
+// signal's grace is over.
+static void waitForBytes(const ByteFile& file, int error)
 {
-    if (file.file) std::fclose(file.file);
-    file.file = nullptr;
+    pollfd waiting{fileno(file.file.get()), POLLIN, 0};
+    if (waiting.fd < 0) throw ReadFailure{file.path, error};
+    for (;;) {
+        if (stopSignalGraceOver()) throw ReadFailure{file.path, EINTR};
+        int ready = poll(&waiting, 1, waitStepMs);
+        if (ready > 0) return;
+        if (ready < 0 && errno != EINTR) throw ReadFailure{file.path, errno};
+    }
+}
+
+// A short read that met no end: the file has nothing yet (wait), or it failed.
+static bool readCanGoOn(ByteFile& file, int error)
+{
+    std::FILE* stream = file.file.get();
+    if (std::feof(stream) || !std::ferror(stream)) return false;
+    std::clearerr(stream);
+    if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) throw ReadFailure{file.path, error ? error : EIO};
+    waitForBytes(file, error);
+    return true;
 }
 
 std::size_t readBytes(ByteFile& file, std::uint8_t* dst, std::size_t n)
 {
-    std::size_t got = file.file ? std::fread(dst, 1, n, file.file) : 0;
+    std::size_t got = 0;
+    while (file.file && got < n) {
+        errno = 0;
+        got += std::fread(dst + got, 1, n - got, file.file.get());
+        if (got == n || !readCanGoOn(file, errno)) break;
+    }
     if (got < n) std::memset(dst + got, 0, n - got);
+    file.position += static_cast<std::int64_t>(got);
     return got;
 }
 
@@ -73,31 +128,43 @@ ChunkId readChunkId(ByteFile& file)
 void skipBytes(ByteFile& file, std::int64_t n)
 {
     if (n <= 0 || !file.file) return;
-    if (file.seekable) {
-        struct stat info;
-        off_t at = ftello(file.file);
-        if (fstat(fileno(file.file), &info) == 0 && at >= 0) {
-            // Seeking is the same as reading and dropping, but a bogus size
-            // must not leave the position beyond the end.
-            off_t target = info.st_size - at < n ? info.st_size : at + static_cast<off_t>(n);
-            if (fseeko(file.file, target, SEEK_SET) == 0) return;
+    // A distance within the stream's buffer is read and dropped there, with
+    // no call to the system; a regular file is sought over a longer one,
+    // never beyond its end as the open found it.
+    if (file.size >= 0 && n > static_cast<std::int64_t>(fileBufferBytes)) {
+        std::int64_t target = std::max(file.position, std::min(file.size, file.position + n));
+        if (fseeko(file.file.get(), target, SEEK_SET) == 0) {
+            file.position = target;
+            return;
         }
     }
     std::uint8_t dropped[4096];
     while (n > 0) {
         std::size_t step = n < static_cast<std::int64_t>(sizeof dropped) ? static_cast<std::size_t>(n) : sizeof dropped;
-        if (std::fread(dropped, 1, step, file.file) < step) return;
+        if (readBytes(file, dropped, step) < step) return;
         n -= static_cast<std::int64_t>(step);
     }
 }
 
 bool atEndOfFile(ByteFile& file)
 {
-    if (!file.file) return true;
-    int c = std::getc(file.file);
-    if (c == EOF) return true;
-    std::ungetc(c, file.file);
-    return false;
+    while (file.file) {
+        errno = 0;
+        int c = std::getc(file.file.get());
+        if (c != EOF) {
+            std::ungetc(c, file.file.get());
+            return false;
+        }
+        if (!readCanGoOn(file, errno)) break;
+    }
+    return true;
+}
+
+bool seekTo(ByteFile& file, std::int64_t offset)
+{
+    if (!file.file || fseeko(file.file.get(), offset, SEEK_SET) != 0) return false;
+    file.position = offset;
+    return true;
 }
 
 PathProblem pathProblem(const std::string& path)
@@ -114,8 +181,22 @@ PathProblem pathProblem(const std::string& path)
 bool sameFile(const std::string& path, const ByteFile& open)
 {
     struct stat named, opened;
-    return open.file && stat(path.c_str(), &named) == 0 && fstat(fileno(open.file), &opened) == 0 &&
+    return open.file && stat(path.c_str(), &named) == 0 && fstat(fileno(open.file.get()), &opened) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+FileIdentity identityOf(int fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileIdentity{false, 0, 0};
+    return FileIdentity{true, info.st_dev, info.st_ino};
+}
+
+void removeOwnFile(const char* path, const FileIdentity& identity)
+{
+    struct stat info;
+    if (identity.regular && lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == identity.device &&
+        info.st_ino == identity.inode)
+        unlink(path);
 }
 
 static bool exists(const std::string& path)

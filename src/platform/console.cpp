@@ -4,7 +4,16 @@
 #include "platform/key_poll.h"
 #include "platform/program_end.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
+
+void openClosedStandardDescriptors()
+{
+    // open takes the lowest free number: the closed descriptor itself.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+}
 
 Console standardConsole(ConsoleStyle style)
 {
@@ -59,16 +68,18 @@ Answer takeFirstItem(std::string_view line)
 }
 
 // Reads one line without its line end; a CR before the LF belongs to the
-// line end, as answer files written on DOS and Windows have them.
+// line end, as answer files written on DOS and Windows have them. Only the
+// first bytes that can make an item (a quote and 4096 characters) are kept,
+// and the rest of a longer line is dropped as it comes, so an endless line
+// costs no memory.
 static bool readLine(std::FILE* in, std::string& line)
 {
+    constexpr std::size_t keptBytes = maxItemLength + 1;
     line.clear();
-    int c = std::getc(in);
+    int c = getc_unlocked(in);
     if (c == EOF) return false;
-    while (c != EOF && c != '\n') {
-        line.push_back(static_cast<char>(c));
-        c = std::getc(in);
-    }
+    for (; c != EOF && c != '\n'; c = getc_unlocked(in))
+        if (line.size() < keptBytes) line.push_back(static_cast<char>(c));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }

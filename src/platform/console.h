@@ -17,6 +17,11 @@ struct Console {
 
 enum class ConsoleStyle { revision103, revision101 };
 
+// At the start of a program: /dev/null stands in for each of the standard
+// descriptors 0 to 2 that is closed, so no file the program opens takes
+// its number and is read as answers or written as messages.
+void openClosedStandardDescriptors();
+
 // Console over standard input and output; terminal detection looks only at
 // the two file descriptors.
 Console standardConsole(ConsoleStyle style);

@@ -16,20 +16,41 @@ static termios singleKeyMode(const termios& saved, cc_t minimum)
 
 void startTerminalKeys(TerminalKeys& keys, int fd)
 {
+    stopTerminalKeys(keys);
     keys.fd = fd;
     keys.active = isatty(fd) == 1 && tcgetattr(fd, &keys.saved) == 0;
     if (!keys.active) return;
     termios mode = singleKeyMode(keys.saved, 0);
     restoreTerminalOnStopSignal(fd, &keys.saved);
     keys.active = tcsetattr(fd, TCSANOW, &mode) == 0;
+    if (!keys.active) restoreTerminalOnStopSignal(fd, nullptr);
 }
 
 void stopTerminalKeys(TerminalKeys& keys)
 {
-    if (keys.active) tcsetattr(keys.fd, TCSANOW, &keys.saved);
+    if (!keys.active) return;
+    tcsetattr(keys.fd, TCSANOW, &keys.saved);
     keys.active = false;
     restoreTerminalOnStopSignal(keys.fd, nullptr);
 }
+
+TerminalKeys::TerminalKeys(TerminalKeys&& other) noexcept : fd(other.fd), active(other.active), saved(other.saved)
+{
+    other.active = false;
+}
+
+TerminalKeys& TerminalKeys::operator=(TerminalKeys&& other) noexcept
+{
+    if (this == &other) return *this;
+    stopTerminalKeys(*this);
+    fd = other.fd;
+    active = other.active;
+    saved = other.saved;
+    other.active = false;
+    return *this;
+}
+
+TerminalKeys::~TerminalKeys() { stopTerminalKeys(*this); }
 
 int pollTerminalKey(void* terminalKeys)
 {

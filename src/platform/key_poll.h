@@ -14,11 +14,16 @@ struct KeyPoll {
 inline int pollKey(const KeyPoll& keys) { return keys.next ? keys.next(keys.context) : noKey; }
 
 // A terminal switched to single keys without echo; the saved mode is put
-// back by stopTerminalKeys.
+// back by stopTerminalKeys, or when the owner goes.
 struct TerminalKeys {
-    int fd;
-    bool active;
-    termios saved;
+    int fd = -1;
+    bool active = false;
+    termios saved{};
+
+    TerminalKeys() = default;
+    TerminalKeys(TerminalKeys&& other) noexcept;
+    TerminalKeys& operator=(TerminalKeys&& other) noexcept;
+    ~TerminalKeys();
 };
 
 // Starts single-key mode when fd is a terminal; otherwise the poll gives no key.

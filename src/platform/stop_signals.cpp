@@ -2,21 +2,32 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
 
 constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction savedActions[3];
+constexpr int writeSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr int stopSignalCount = 3, writeSignalCount = 2;
+
+// A stop signal gives a read that waits on a writer this long to bring the
+// rest of the record in progress; a writer that does not go on keeps the
+// program no longer.
+constexpr std::int64_t stopGraceNs = 500'000'000;
+
+struct sigaction savedStopActions[stopSignalCount], savedWriteActions[writeSignalCount];
 bool watching = false;
 volatile std::sig_atomic_t received = 0;
+std::int64_t graceEnd = 0;  // 0: no waiting read has seen the signal yet
 char unfinishedOutput[4200];  // a path of up to 4096 characters
+FileIdentity unfinishedIdentity;
 int terminalToRestore = -1;
 termios terminalMode;
 
 void endInDialog(int signal)
 {
-    if (unfinishedOutput[0]) unlink(unfinishedOutput);
+    if (unfinishedOutput[0]) removeOwnFile(unfinishedOutput, unfinishedIdentity);
     if (terminalToRestore >= 0) tcsetattr(terminalToRestore, TCSANOW, &terminalMode);
     std::signal(signal, SIG_DFL);
     raise(signal);
@@ -24,14 +35,30 @@ void endInDialog(int signal)
 
 void noteInConversion(int signal) { received = signal; }
 
+bool ignored(const struct sigaction& action) { return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN; }
+
 void handleStopSignals(void (*handler)(int))
 {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_flags = SA_RESTART;  // reads go on; the loop looks at the signal between chunks
+    action.sa_flags = 0;  // a waiting read returns and sees the signal
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(stopSignals[i], &action, watching ? nullptr : &savedActions[i]);
+    if (!watching) {
+        for (int i = 0; i < stopSignalCount; ++i) sigaction(stopSignals[i], nullptr, &savedStopActions[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (int i = 0; i < writeSignalCount; ++i) sigaction(writeSignals[i], &ignore, &savedWriteActions[i]);
+    }
+    for (int i = 0; i < stopSignalCount; ++i)
+        if (!ignored(savedStopActions[i])) sigaction(stopSignals[i], &action, nullptr);
     watching = true;
+}
+
+std::int64_t nowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace
@@ -39,22 +66,29 @@ void handleStopSignals(void (*handler)(int))
 void watchStopSignalsInDialog()
 {
     received = 0;
+    graceEnd = 0;
     unfinishedOutput[0] = 0;
     handleStopSignals(endInDialog);
 }
 
-void setUnfinishedOutput(const char* path)
+void setUnfinishedOutput(const char* path, const FileIdentity& identity)
 {
-    if (!path || std::strlen(path) >= sizeof unfinishedOutput) {
-        unfinishedOutput[0] = 0;
-        return;
-    }
+    unfinishedOutput[0] = 0;
+    if (!path || std::strlen(path) >= sizeof unfinishedOutput || !identity.regular) return;
+    unfinishedIdentity = identity;
     std::strcpy(unfinishedOutput, path);
 }
 
 void watchStopSignalsInConversion() { handleStopSignals(noteInConversion); }
 
 int stopSignalReceived() { return received; }
+
+bool stopSignalGraceOver()
+{
+    if (!received) return false;
+    if (graceEnd == 0) graceEnd = nowNs() + stopGraceNs;
+    return nowNs() >= graceEnd;
+}
 
 void restoreTerminalOnStopSignal(int fd, const termios* saved)
 {
@@ -67,7 +101,13 @@ void restoreTerminalOnStopSignal(int fd, const termios* saved)
 void restoreStopSignals()
 {
     if (!watching) return;
-    for (int i = 0; i < 3; ++i) sigaction(stopSignals[i], &savedActions[i], nullptr);
+    for (int i = 0; i < stopSignalCount; ++i) sigaction(stopSignals[i], &savedStopActions[i], nullptr);
+    for (int i = 0; i < writeSignalCount; ++i) sigaction(writeSignals[i], &savedWriteActions[i], nullptr);
     watching = false;
     unfinishedOutput[0] = 0;
+}
+
+void ignoreWriteSignals()
+{
+    for (int signal : writeSignals) std::signal(signal, SIG_IGN);
 }

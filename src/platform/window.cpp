@@ -1,11 +1,13 @@
 #include "platform/window.h"
 
+#include "platform/display_probe.h"
 #include "platform/key_poll.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)  // gcc's name; clang says it through __has_feature
 #define TARV_ADDRESS_SANITIZER
@@ -70,10 +72,17 @@ static int scaleFor(int width, int height)
 
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels)
 {
-    window = PixelWindow{nullptr, nullptr, nullptr, pixels, width, height, 0, 0};
+    closePixelWindow(window);
+    window.pixels = pixels;
+    window.width = width;
+    window.height = height;
+    window.nextShow = 0;
+    window.nextFetch = 0;
+    if (!displayAvailable()) return false;
+    DisplayAnswer display = askDisplay();  // held until SDL's own connection is made
+    if (!display.answered || !loadSdl()) return false;
     // Ctrl-C in the terminal must still end the program, not become a
     // close request that the window passes over.
-    if (!displayAvailable() || !loadSdl()) return false;
     sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -180,3 +189,27 @@ void closePixelWindow(PixelWindow& window)
     }
     window.window = window.renderer = window.texture = nullptr;
 }
+
+PixelWindow::PixelWindow(PixelWindow&& other) noexcept
+    : window(std::exchange(other.window, nullptr)), renderer(std::exchange(other.renderer, nullptr)),
+      texture(std::exchange(other.texture, nullptr)), pixels(other.pixels), width(other.width), height(other.height),
+      nextShow(other.nextShow), nextFetch(other.nextFetch)
+{
+}
+
+PixelWindow& PixelWindow::operator=(PixelWindow&& other) noexcept
+{
+    if (this == &other) return *this;
+    closePixelWindow(*this);
+    window = std::exchange(other.window, nullptr);
+    renderer = std::exchange(other.renderer, nullptr);
+    texture = std::exchange(other.texture, nullptr);
+    pixels = other.pixels;
+    width = other.width;
+    height = other.height;
+    nextShow = other.nextShow;
+    nextFetch = other.nextFetch;
+    return *this;
+}
+
+PixelWindow::~PixelWindow() { closePixelWindow(*this); }

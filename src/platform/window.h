@@ -5,15 +5,21 @@
 
 #include <cstdint>
 
+// Open from openPixelWindow on, closed when it goes; moved, never copied.
 struct PixelWindow {
-    void* window;    // the SDL window, renderer and texture; null while closed
-    void* renderer;
-    void* texture;
-    const std::uint32_t* pixels;  // the caller's buffer, width x height
-    int width;
-    int height;
-    std::uint64_t nextShow;       // milliseconds: no unforced showing before this
-    std::uint64_t nextFetch;      // milliseconds: the server's events are not fetched before this
+    void* window = nullptr;  // the SDL window, renderer and texture; null while closed
+    void* renderer = nullptr;
+    void* texture = nullptr;
+    const std::uint32_t* pixels = nullptr;  // the caller's buffer, width x height
+    int width = 0;
+    int height = 0;
+    std::uint64_t nextShow = 0;   // milliseconds: no unforced showing before this
+    std::uint64_t nextFetch = 0;  // milliseconds: the server's events are not fetched before this
+
+    PixelWindow() = default;
+    PixelWindow(PixelWindow&& other) noexcept;
+    PixelWindow& operator=(PixelWindow&& other) noexcept;
+    ~PixelWindow();
 };
 
 // Keys without a text of their own, beside the characters typed.

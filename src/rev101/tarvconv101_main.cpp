@@ -2,6 +2,7 @@
 
 int main(int argc, char** argv)
 {
+    openClosedStandardDescriptors();
     Console console = standardConsole(ConsoleStyle::revision101);
     return runTarvconv101(commandTail(argc, argv), console, nullptr);
 }

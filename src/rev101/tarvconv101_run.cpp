@@ -69,23 +69,23 @@ static void convert(ConversionJob& job, Console& console, FrameScreen& screen, c
     confirmMovie(console);
     askForAudio(job, console, true);
     askForOutput(job, console, true);
-    setUnfinishedOutput(job.outputPath.c_str());
+    setUnfinishedOutput(job.outputPath.c_str(), job.output.made);
     writeFileHeader101(job, console);
     watchStopSignalsInConversion();
     checkAudioBlockSize(job, console);
     openFrameScreen(screen);
 
-    TerminalKeys terminal{};
+    TerminalKeys terminal;  // put back at every end, at once
     if (!injectedKeys) startTerminalKeys(terminal, fileno(console.in));
     ScreenKeys keys{&screen, &terminal};
     KeyPoll frameKeys = injectedKeys ? *injectedKeys : KeyPoll{pollScreenAndTerminal, &keys};
-    runFrames([&] { return runFrameLoop101(job, console, screen, frameKeys); }, [&] { stopTerminalKeys(terminal); });
+    runFrames([&] { return runFrameLoop101(job, console, screen, frameKeys); });
 }
 
 int runTarvconv101(const std::string& aviPath, Console& console, const KeyPoll* keys)
 {
     auto screen = std::make_unique<FrameScreen>();  // zeroed: black before the first frame
-    int status = runJob(aviPath, console, [&](ConversionJob& job) { convert(job, console, *screen, keys); });
+    int status = runJob(aviPath, console, true, [&](ConversionJob& job) { convert(job, console, *screen, keys); });
     closeFrameScreen(*screen);
     return status;
 }

@@ -24,13 +24,6 @@ static KeyPoll frameKeySource(const KeyPoll* keys, const PreviewWindow& preview,
     return terminalKeyPoll(terminal);
 }
 
-// The window and the terminal are given back at every end, at once.
-static void closeFrameKeys(TerminalKeys& terminal, PreviewWindow& preview)
-{
-    closePreview(preview);
-    stopTerminalKeys(terminal);
-}
-
 static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
 {
     printBanner(console, "AVI to Tarvex converter V1.03");
@@ -38,20 +31,20 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     confirmMovie(console);
     askForAudio(job, console, false);
     askForOutput(job, console, false);
-    setUnfinishedOutput(job.outputPath.c_str());
+    setUnfinishedOutput(job.outputPath.c_str(), job.output.made);
     askForDithering(job, console);
     writeFileHeader(job.output, tarvexHeaderFor(job.audio, job.video), console);
     watchStopSignalsInConversion();
 
+    // The window and the terminal are given back at every end, at once.
     auto preview = std::make_unique<PreviewWindow>();  // zeroed: black, closed
     openPreview(*preview, job.video.frameCount);
-    TerminalKeys terminal{};
+    TerminalKeys terminal;
     PreviewKeys frameKeys{preview.get(), frameKeySource(keys, *preview, terminal, console)};
-    runFrames([&] { return runFrameLoop(job, console, previewKeyPoll(frameKeys), *preview); },
-              [&] { closeFrameKeys(terminal, *preview); });
+    runFrames([&] { return runFrameLoop(job, console, previewKeyPoll(frameKeys), *preview); });
 }
 
 int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* keys)
 {
-    return runJob(aviPath, console, [&](ConversionJob& job) { convert(job, console, keys); });
+    return runJob(aviPath, console, false, [&](ConversionJob& job) { convert(job, console, keys); });
 }

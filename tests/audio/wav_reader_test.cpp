@@ -13,7 +13,7 @@ namespace {
 WavHeader readFromMemory(Bytes bytes, std::int16_t frameRate)
 {
     ByteFile wav{};
-    wav.file = fmemopen(bytes.data(), bytes.size(), "rb");
+    adoptStream(wav, fmemopen(bytes.data(), bytes.size(), "rb"), "sound in memory");
     WavHeader header = readWavHeader(wav, frameRate);
     closeFile(wav);
     return header;

@@ -48,7 +48,7 @@ class ReadAviHeader : public testing::TestWithParam<ReadCase> {};
 AviHeader readFromMemory(Bytes bytes)
 {
     ByteFile avi{};
-    avi.file = fmemopen(bytes.data(), bytes.size(), "rb");
+    adoptStream(avi, fmemopen(bytes.data(), bytes.size(), "rb"), "movie in memory");
     AviHeader header = readAviHeader(avi);
     closeFile(avi);
     return header;

@@ -2,7 +2,10 @@
 
 #include "support/tarvex_check.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +21,6 @@ static std::string temporaryFolder()
 FuzzFolder::FuzzFolder()
     : folder(temporaryFolder()), movie(folder + "/movie.avi"), sound(folder + "/sound.wav"), output(folder + "/out.trv")
 {
-    std::uint8_t wav[44 + 400] = {'R', 'I', 'F', 'F'};
-    wav[24] = 0x40, wav[25] = 0x1F;  // 8000 Hz
-    wav[32] = 1;                     // one channel
-    for (int i = 44; i < 444; ++i) wav[i] = static_cast<std::uint8_t>(i * 5);
-    writeFuzzFile(sound, wav, sizeof wav);
 }
 
 FuzzFolder::~FuzzFolder() { remove(); }
@@ -67,7 +65,7 @@ void closeFuzzConsole(Console& console)
     std::fclose(console.out);
 }
 
-void checkRunEnd(int status, const std::string& output)
+void checkRunEnd(int status, const std::string& output, bool periodStopAllowed)
 {
     if (status != 0 && status != 1) reportFinding();
     struct stat info;
@@ -77,17 +75,73 @@ void checkRunEnd(int status, const std::string& output)
     std::size_t size = stream ? std::fread(file, 1, sizeof file, stream) : 0;
     if (stream) std::fclose(stream);
     unlink(output.c_str());
-    if (size != static_cast<std::size_t>(info.st_size) || !holdsWholeRecords(file, size)) reportFinding();
+    bool periodStop = periodStopAllowed && size == 6 && status == 1;
+    if (size != static_cast<std::size_t>(info.st_size) || !(periodStop || holdsWholeRecords(file, size))) reportFinding();
 }
 
-void fuzzWholeRun(const std::uint8_t* data, std::size_t size, const char* lastAnswers, WholeRun run)
+namespace {
+
+struct RunSettings {
+    std::uint8_t rate[2];
+    std::uint8_t channels;
+    bool ditheringOff;
+    bool soundAskedAgain;
+    rlim_t outputLimit;  // RLIM_INFINITY for none
+};
+
+RunSettings runSettings(const std::uint8_t* data)
 {
+    auto limit = static_cast<rlim_t>(data[4] | data[5] << 8);
+    return RunSettings{{data[0], data[1]}, data[2], (data[3] & 1) != 0, (data[3] & 2) != 0,
+                       limit ? limit : RLIM_INFINITY};
+}
+
+// A WAV of the settings' rate and channels: the values at bytes 24 and 32,
+// then samples.
+void writeSound(const std::string& path, const RunSettings& settings)
+{
+    std::uint8_t wav[44 + 400] = {'R', 'I', 'F', 'F'};
+    wav[24] = settings.rate[0], wav[25] = settings.rate[1];
+    wav[32] = settings.channels;
+    for (int i = 44; i < 444; ++i) wav[i] = static_cast<std::uint8_t>(i * 5);
+    writeFuzzFile(path, wav, sizeof wav);
+}
+
+std::string answersFor(const FuzzFolder& folder, const RunSettings& settings, bool asksDithering)
+{
+    std::string answers = "y\n";
+    if (settings.soundAskedAgain) answers += folder.folder + "/none.wav\n";
+    answers += folder.sound + "\n" + folder.output + "\n";
+    if (asksDithering) answers += settings.ditheringOff ? "n\n" : "y\n";
+    return answers;
+}
+
+// Writes beyond the limit fail (the run ignores SIGXFSZ); the harness's own
+// files are written before and after it.
+int runWithOutputLimit(rlim_t bytes, const std::function<int()>& run)
+{
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit{std::min(bytes, saved.rlim_max), saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int status = run();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return status;
+}
+
+}  // namespace
+
+void fuzzWholeRun(const std::uint8_t* data, std::size_t size, bool asksDithering, WholeRun run)
+{
+    if (size < runSettingsBytes) return;
     const FuzzFolder& folder = fuzzFolder();
-    writeFuzzFile(folder.movie, data, size);
-    std::string answers = "y\n" + folder.sound + "\n" + folder.output + "\n" + lastAnswers;
+    RunSettings settings = runSettings(data);
+    writeFuzzFile(folder.movie, data + runSettingsBytes, size - runSettingsBytes);
+    writeSound(folder.sound, settings);
+    std::string answers = answersFor(folder, settings, asksDithering);
     Console console = fuzzConsole(answers);
     KeyPoll noKeys{nullptr, nullptr};
-    int status = run(folder.movie, console, &noKeys);
+    int status = runWithOutputLimit(settings.outputLimit, [&] { return run(folder.movie, console, &noKeys); });
     closeFuzzConsole(console);
-    checkRunEnd(status, folder.output);
+    checkRunEnd(status, folder.output, !asksDithering);
 }

@@ -60,6 +60,25 @@ Bytes tarvexFile(int height, int samples, int channels)
     return file;
 }
 
+// The run settings that stand before a movie (tests/fuzz/fuzz_support.h):
+// rate, channels, flags, output limit.
+Bytes withSettings(std::uint16_t rate, std::uint8_t channels, std::uint8_t flags, std::uint16_t outputLimit,
+                   const Bytes& movie)
+{
+    Bytes input{static_cast<std::uint8_t>(rate), static_cast<std::uint8_t>(rate >> 8), channels, flags,
+                static_cast<std::uint8_t>(outputLimit), static_cast<std::uint8_t>(outputLimit >> 8)};
+    input.insert(input.end(), movie.begin(), movie.end());
+    return input;
+}
+
+bool writeMovieSeeds(const std::string& folder, const std::string& name, const Bytes& movie)
+{
+    return writeFileBytes(folder + "/" + name + "-mono.avi", withSettings(8000, 1, 0, 0, movie)) &&
+           writeFileBytes(folder + "/" + name + "-stereo-asked-again.avi", withSettings(22050, 2, 3, 0, movie)) &&
+           writeFileBytes(folder + "/" + name + "-write-fails.avi", withSettings(8000, 1, 0, 700, movie)) &&
+           writeFileBytes(folder + "/" + name + "-negative-period.avi", withSettings(40000, 1, 1, 0, movie));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,8 +88,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string movies = argv[1], sounds = argv[2], tarvex = argv[3];
-    bool written = writeFileBytes(movies + "/plain.avi", plainMovie()) &&
-                   writeFileBytes(movies + "/interleaved.avi", interleavedMovie());
+    bool written = writeMovieSeeds(movies, "plain", plainMovie()) &&
+                   writeMovieSeeds(movies, "interleaved", interleavedMovie());
     Bytes frameRate25{24};  // the WAV harness's first byte is the frame rate less one
     Bytes mono = wavFile(8000, 1, Bytes(700, 0x90)), stereo = wavFile(44100, 2, Bytes(300, 0x10), 16);
     mono.insert(mono.begin(), frameRate25.begin(), frameRate25.end());

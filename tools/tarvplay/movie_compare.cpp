@@ -125,7 +125,6 @@ void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console&
     walkMovieChunks(movie, KeyPoll{nullptr, nullptr}, limit, [&comparison](ByteFile& avi, std::int32_t chunkSize) {
         compareFrameChunk(*comparison, avi, chunkSize);
     });
-    closeFile(movie);
     if (comparison->framesCompared == 0) failOnFile(errors, moviePath, "the movie has no frame to compare");
     printLine(out, "overall: " + psnrText(psnrOf(comparison->squaredErrorSum,
                                                  comparison->framesCompared * valuesPerFrame(*comparison))) +

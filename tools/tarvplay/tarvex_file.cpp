@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 void failOnFile(Console& errors, const std::string& path, const std::string& text)
 {
@@ -16,10 +15,8 @@ void warnOnFile(Console& errors, const std::string& path, const std::string& tex
 
 static std::int64_t regularFileSize(const TarvexFile& tarvex, Console& errors)
 {
-    struct stat info;
-    if (fstat(fileno(tarvex.file.file), &info) != 0) failOnFile(errors, tarvex.path, std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) failOnFile(errors, tarvex.path, "not a regular file");
-    return info.st_size;
+    if (tarvex.file.size < 0) failOnFile(errors, tarvex.path, "not a regular file");
+    return tarvex.file.size;
 }
 
 void openTarvexFile(TarvexFile& tarvex, const std::string& path, Console& errors)
@@ -66,7 +63,7 @@ void requirePictureRows(const TarvexFile& tarvex, Console& errors)
 static void readAt(TarvexFile& tarvex, std::int64_t offset, std::uint8_t* dst, std::int64_t n, Console& errors)
 {
     auto wanted = static_cast<std::size_t>(n);
-    if (fseeko(tarvex.file.file, offset, SEEK_SET) != 0 || readBytes(tarvex.file, dst, wanted) != wanted)
+    if (!seekTo(tarvex.file, offset) || readBytes(tarvex.file, dst, wanted) != wanted)
         failOnFile(errors, tarvex.path, "cannot read at offset " + std::to_string(offset));
 }
 

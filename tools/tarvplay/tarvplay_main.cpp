@@ -3,11 +3,13 @@
 
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "platform/stop_signals.h"
 #include "tarvplay/movie_compare.h"
 #include "tarvplay/player.h"
 #include "tarvplay/tarvex_exports.h"
 #include "tarvplay/tarvplay_options.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +47,9 @@ int runOnFile(const Options& options, Console& out, Console& errors)
         status = cut ? 1 : 0;
     } catch (const ProgramEnd& end) {
         status = end.status;
+    } catch (const ReadFailure& failure) {
+        printLine(errors, failure.path + ": cannot read: " + std::strerror(failure.error));
+        status = 1;
     }
     closeTarvexFile(tarvex);
     return status;
@@ -54,6 +59,8 @@ int runOnFile(const Options& options, Console& out, Console& errors)
 
 int main(int argc, char** argv)
 {
+    openClosedStandardDescriptors();
+    ignoreWriteSignals();  // a closed pipe or the file-size limit fails the write, reported as any other
     Console out = consoleOn(stdout), errors = consoleOn(stderr);
     Options options;
     std::string error;

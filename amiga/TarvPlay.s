@@ -1,0 +1,1519 @@
+| TarvPlay: shows a Tarvex file on a plain 68000 Amiga (A500, 1 MB chip RAM).
+|
+|   TarvPlay FILE [LOOP] [HOLD n] [TEST] [SLOW n]
+|
+| The file is read with dos.library into three chip-RAM record buffers (one
+| showing, one queued for Paula, one being read) while it plays, so the OS keeps
+| serving the disk. A record is shown in place: the six plane pointers point
+| into its rows 40 bytes apart with modulos of 200, and Paula plays its sound
+| blocks straight from the record. The sound paces the film: when a block
+| starts (the channel 0 audio interrupt) the picture of the same frame goes on
+| the screen and the next frame's block is queued. When the disk falls behind,
+| a picture is skipped (read over with Seek) so that its sound still arrives,
+| and it is counted late.
+|
+| The whole file is one code hunk, written here as it stands in the
+| executable; everything is reached pc-relative, so it needs no relocations.
+| Variables sit at the end of the hunk and are reached through a5.
+
+	.set	CUSTOM, 0xDFF000
+	.set	DMACONR, 0x002
+	.set	VPOSR, 0x004
+	.set	SERDATR, 0x018
+	.set	SERDAT, 0x030
+	.set	SERPER, 0x032
+	.set	COP1LC, 0x080
+	.set	COPJMP1, 0x088
+	.set	DMACON, 0x096
+	.set	INTENA, 0x09A
+	.set	INTREQ, 0x09C
+	.set	INTREQR, 0x01E
+	.set	AUD0LC, 0x0A0
+	.set	AUD0LEN, 0x0A4
+	.set	AUD0PER, 0x0A6
+	.set	AUD0VOL, 0x0A8
+	.set	AUD1LC, 0x0B0
+	.set	AUD1LEN, 0x0B4
+	.set	AUD1PER, 0x0B6
+	.set	AUD1VOL, 0x0B8
+	.set	CIAAPRA, 0xBFE001
+	.set	CIAASDR, 0xBFEC01
+
+	| exec.library
+	.set	Disable, -120
+	.set	Enable, -126
+	.set	SetIntVector, -162
+	.set	AddIntServer, -168
+	.set	RemIntServer, -174
+	.set	FindTask, -294
+	.set	Wait, -318
+	.set	Signal, -324
+	.set	AllocSignal, -330
+	.set	FreeSignal, -336
+	.set	AllocMem, -198
+	.set	FreeMem, -210
+	.set	CloseLibrary, -414
+	.set	OpenLibrary, -552
+	.set	MEMF_CHIP_CLEAR, 0x10002
+	.set	INTB_VERTB, 5
+	.set	INTB_AUD0, 7
+	| dos.library
+	.set	Open, -30
+	.set	Close, -36
+	.set	Read, -42
+	.set	Write, -48
+	.set	Output, -60
+	.set	Seek, -66
+	.set	MODE_OLDFILE, 1005
+	.set	OFFSET_BEGINNING, -1
+	.set	OFFSET_CURRENT, 0
+	.set	OFFSET_END, 1
+	| graphics.library
+	.set	LoadView, -222
+	.set	WaitTOF, -270
+	.set	gb_ActiView, 0x22
+	.set	gb_copinit, 0x26
+	.set	gb_DisplayFlags, 0xCE
+	.set	PAL_FLAG, 4
+
+	.set	HEADER_BYTES, 14
+	.set	ROW_BYTES, 240
+	.set	MAX_HEIGHT, 216
+	.set	MIN_PERIOD, 124
+	.set	COPPER_BYTES, 184
+	.set	SILENT_BYTES, 320		| with no sound: 320 samples at period 447, 25 frames a second
+	.set	SILENT_PERIOD, 447
+	.set	PAL_FACTOR, 64938		| 3546895 / 3579545 in 16.16
+	.set	LINE_CLOCKS, 227		| colour clocks per video line
+	.set	PAL_LINES, 313
+	.set	NTSC_LINES, 263
+	.set	EMULATOR_TRAP, 0xF0FF60
+	.set	EMULATOR_EXIT, 13
+
+	| variables, offsets from a5
+	.set	V_dos, 0
+	.set	V_gfx, 4
+	.set	V_argv, 12			| the file's name, in V_argbuf
+	.set	V_file, 28
+	.set	V_out, 32
+	.set	V_mem, 36
+	.set	V_memsize, 40
+	.set	V_oldview, 44
+	.set	V_oldvec, 48
+	.set	V_dmasave, 52
+	.set	V_hold, 56
+	.set	V_loop, 60
+	.set	V_test, 64
+	.set	V_frames, 68
+	.set	V_samples, 72
+	.set	V_period, 76
+	.set	V_playper, 80
+	.set	V_channels, 84
+	.set	V_height, 88
+	.set	V_picbytes, 92
+	.set	V_sndbytes, 96
+	.set	V_recbytes, 100
+	.set	V_pal, 104
+	.set	V_len, 108			| AUDxLEN, in words
+	.set	V_silence, 112
+	.set	V_right, 116			| offset of the right block from the left one
+	.set	V_volume, 120
+	.set	V_playing, 124			| frame whose sound block plays now
+	.set	V_programmed, 128		| frame queued in Paula's registers, 0 for silence
+	.set	V_progbuf, 132
+	.set	V_playbuf, 136
+	.set	V_shownbuf, 140
+	.set	V_stale, 144			| buffer switched away from, shown until the next vertical blank
+	.set	V_staletick, 148
+	.set	V_vbcount, 152
+	.set	V_blocktick, 156		| video frame and line at which the playing block started
+	.set	V_blocklines, 160		| a block's length in video lines
+	.set	V_shown, 164
+	.set	V_late, 168
+	.set	V_blocks, 172
+	.set	V_gaps, 176
+	.set	V_held, 180
+	.set	V_ending, 184
+	.set	V_finished, 188
+	.set	V_started, 192
+	.set	V_readf, 196			| next frame to read
+	.set	V_readbuf, 200
+	.set	V_filerec, 204			| record of the file that the next read gets
+	.set	V_status, 208
+	.set	V_vbint, 212			| struct Interrupt, 22 bytes
+	.set	V_audint, 236
+	.set	V_desc, 260			| 3 buffers: frame, has picture, address, copper list
+	.set	V_holdsaid, 308
+	.set	V_quit, 312
+	.set	V_diwstrt, 316
+	.set	V_diwstop, 318
+	.set	V_blankcop, 324
+	.set	V_header, 332			| 14 bytes read from the file
+	.set	V_digits, 348			| 12 bytes
+	.set	V_line, 360			| 160 bytes
+	.set	V_blockline, 520
+	.set	V_framelines, 524
+	.set	V_readlines, 528		| how long the last whole record took to read
+	.set	V_shownframe, 532
+	.set	V_task, 536
+	.set	V_signal, 540			| signal number, -1 for none
+	.set	V_sigmask, 544			| given by both interrupts: a block started, a frame began
+	.set	V_argbuf, 548			| the command line, its words ended by 0 bytes
+	.set	ARGBUF_BYTES, 256
+	.set	V_skiplines, 548 + ARGBUF_BYTES	| how long reading a record's sound alone took
+	.set	V_pending, 552 + ARGBUF_BYTES	| frame whose picture is read later, 0 for none
+	.set	V_pendbuf, 556 + ARGBUF_BYTES
+	.set	V_pendpos, 560 + ARGBUF_BYTES	| where its record starts in the file
+	.set	V_slow, 564 + ARGBUF_BYTES	| video frames added to every whole read
+	.set	V_END, 568 + ARGBUF_BYTES
+
+	.set	D_FRAME, 0
+	.set	D_PIC, 4
+	.set	D_ADDR, 8
+	.set	D_COPPER, 12
+	.set	D_SIZE, 16
+
+	.text
+| The executable's hunk header and the one code hunk.
+	.long	0x3F3, 0, 1, 0, 0
+	.long	(code_end - code_start) / 4
+	.long	0x3E9, (code_end - code_start) / 4
+code_start:
+	lea	vars(pc),a5
+	move.l	#20,V_status(a5)
+	bsr	copy_arguments
+	move.l	4.w,a6
+	lea	dosname(pc),a1
+	moveq	#33,d0
+	jsr	OpenLibrary(a6)
+	move.l	d0,V_dos(a5)
+	beq	exit_nodos
+	lea	gfxname(pc),a1
+	moveq	#33,d0
+	jsr	OpenLibrary(a6)
+	move.l	d0,V_gfx(a5)
+	beq	exit_nogfx
+	move.l	V_dos(a5),a6
+	jsr	Output(a6)
+	move.l	d0,V_out(a5)
+	bsr	parse_arguments
+	beq.s	1f
+	lea	msg_usage(pc),a0
+	bsr	say_plain
+	bra	exit_noargs
+1:	move.l	#10,V_status(a5)		| a bad file, from here on
+	bsr	open_file
+	bne	exit_noargs
+	bsr	check_header
+	bne	exit_memory
+	bsr	choose_sound
+	tst.l	V_samples(a5)
+	bne.s	1f
+	lea	msg_silent(pc),a0
+	bsr	say_console_file
+1:	bsr	allocate
+	beq.s	1f
+	move.l	#20,V_status(a5)
+	bra	exit_memory
+1:
+	bsr	build_copper_lists
+	bsr	take_machine
+	bsr	play
+	move.l	d0,-(sp)
+	bsr	give_back
+	move.l	#10,V_status(a5)
+	tst.l	(sp)+
+	bne.s	exit_memory			| a read failed: its line is said
+	bsr	say_result
+	clr.l	V_status(a5)
+
+exit_memory:
+	move.l	V_mem(a5),d0
+	beq.s	1f
+	move.l	d0,a1
+	move.l	V_memsize(a5),d0
+	move.l	4.w,a6
+	jsr	FreeMem(a6)
+1:	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	jsr	Close(a6)
+exit_noargs:
+	move.l	4.w,a6
+	move.l	V_gfx(a5),a1
+	jsr	CloseLibrary(a6)
+exit_nogfx:
+	move.l	4.w,a6
+	move.l	V_dos(a5),a1
+	jsr	CloseLibrary(a6)
+exit_nodos:
+	tst.l	V_test(a5)
+	beq.s	1f
+	bsr	serial_drain
+	move.l	#EMULATOR_EXIT,-(sp)
+	jsr	EMULATOR_TRAP
+	addq.l	#4,sp
+1:	move.l	V_status(a5),d0
+	rts
+
+| ---------------------------------------------------------------- the command line
+
+| The Shell's argument line (a0, d0 bytes) into V_argbuf, before a0 and d0 are used.
+copy_arguments:
+	lea	V_argbuf(a5),a1
+	cmp.l	#ARGBUF_BYTES-1,d0
+	bcs.s	2f
+	move.l	#ARGBUF_BYTES-1,d0
+	bra.s	2f
+1:	move.b	(a0)+,(a1)+
+2:	dbf	d0,1b
+	clr.b	(a1)
+	rts
+
+| FILE [LOOP] [HOLD n] [TEST], the words in any case, the name in quotes when
+| it holds spaces; by hand, so that Kickstart 1.3 runs it. ne on a bad line.
+parse_arguments:
+	lea	V_argbuf(a5),a0
+	bsr	next_word
+	beq.s	.parse_bad
+	move.l	a1,V_argv(a5)
+.parse_word:
+	bsr	next_word
+	beq.s	.parse_done
+	lea	word_loop(pc),a2
+	bsr	same_word
+	bne.s	1f
+	st	V_loop(a5)
+	bra.s	.parse_word
+1:	lea	word_test(pc),a2
+	bsr	same_word
+	bne.s	1f
+	st	V_test(a5)
+	bra.s	.parse_word
+1:	lea	V_hold(a5),a4
+	lea	word_hold(pc),a2
+	bsr	same_word
+	beq.s	1f
+	lea	V_slow(a5),a4
+	lea	word_slow(pc),a2
+	bsr	same_word
+	bne.s	.parse_bad
+1:	bsr	next_word
+	beq.s	.parse_bad
+	moveq	#0,d0
+2:	moveq	#0,d1
+	move.b	(a1)+,d1
+	beq.s	3f
+	sub.b	#'0',d1
+	cmp.b	#9,d1
+	bhi.s	.parse_bad
+	cmp.l	#100000000,d0
+	bcc.s	.parse_bad
+	move.l	d0,d2				| d0 * 10 + digit
+	lsl.l	#2,d0
+	add.l	d2,d0
+	add.l	d0,d0
+	add.l	d1,d0
+	bra.s	2b
+3:	move.l	d0,(a4)
+	beq.s	.parse_bad
+	bra.s	.parse_word
+.parse_done:
+	moveq	#0,d0
+	rts
+.parse_bad:
+	moveq	#1,d0
+	rts
+
+| The next word from a0 on: a1 = its start, ended by a 0 byte; a0 after it.
+| eq when there is none.
+next_word:
+1:	move.b	(a0),d0
+	beq.s	4f
+	cmp.b	#' ',d0
+	bhi.s	2f
+	addq.l	#1,a0				| spaces, tabs and the line end
+	bra.s	1b
+2:	moveq	#' ',d1				| a word ends at a space, a quoted one at its quote
+	cmp.b	#'"',d0
+	bne.s	3f
+	addq.l	#1,a0
+	moveq	#'"',d1
+3:	move.l	a0,a1
+5:	move.b	(a0),d0
+	beq.s	6f
+	cmp.b	d1,d0
+	beq.s	7f
+	cmp.b	#' ',d1
+	bne.s	8f
+	cmp.b	#' ',d0
+	bls.s	7f
+8:	addq.l	#1,a0
+	bra.s	5b
+7:	clr.b	(a0)+
+6:	moveq	#1,d0
+	rts
+4:	moveq	#0,d0
+	rts
+
+| eq when the word at a1 is the upper-case word at a2, in any case.
+same_word:
+	move.l	a1,a3
+1:	move.b	(a3)+,d0
+	cmp.b	#'a',d0
+	bcs.s	2f
+	cmp.b	#'z',d0
+	bhi.s	2f
+	sub.b	#32,d0
+2:	cmp.b	(a2)+,d0
+	bne.s	3f
+	tst.b	d0
+	bne.s	1b
+3:	rts
+
+| ---------------------------------------------------------------- the file
+
+| Opens FILE; ne when it cannot be opened (the line is said).
+open_file:
+	move.l	V_dos(a5),a6
+	move.l	V_argv(a5),d1
+	move.l	#MODE_OLDFILE,d2
+	jsr	Open(a6)
+	move.l	d0,V_file(a5)
+	bne.s	1f
+	lea	msg_open(pc),a0
+	bsr	say_file
+	moveq	#1,d0
+	rts
+1:	moveq	#0,d0
+	rts
+
+| Reads and checks the header and the file's length; ne on a bad file (said).
+check_header:
+	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	lea	V_header(a5),a0
+	move.l	a0,d2
+	moveq	#HEADER_BYTES,d3
+	jsr	Read(a6)
+	lea	msg_magic(pc),a0
+	cmp.l	#HEADER_BYTES,d0
+	bne	bad_file
+	cmp.l	#0x54525658,V_header(a5)	| "TRVX"
+	bne	bad_file
+	move.w	V_header+12(a5),d0
+	ext.l	d0
+	lea	msg_width(pc),a0
+	cmp.l	#320,d0
+	bne	bad_value
+	move.w	V_header+10(a5),d0
+	ext.l	d0
+	move.l	d0,V_height(a5)
+	lea	msg_height(pc),a0
+	ble	bad_value
+	cmp.l	#MAX_HEIGHT,d0
+	bgt	bad_value
+	move.w	V_header+4(a5),d0
+	ext.l	d0
+	move.l	d0,V_samples(a5)
+	lea	msg_samples(pc),a0
+	bmi	bad_value
+	btst	#0,d0
+	bne	bad_value
+	move.w	V_header+6(a5),d0
+	ext.l	d0
+	move.l	d0,V_period(a5)
+	tst.l	V_samples(a5)
+	beq.s	1f
+	lea	msg_period(pc),a0
+	cmp.l	#MIN_PERIOD,d0
+	blt	bad_value
+1:	move.w	V_header+8(a5),d0
+	ext.l	d0
+	move.l	d0,V_channels(a5)
+	| record layout
+	move.l	V_height(a5),d0
+	mulu	#ROW_BYTES,d0
+	move.l	d0,V_picbytes(a5)
+	move.l	V_samples(a5),d1
+	moveq	#0,d2
+	cmp.l	#2,V_channels(a5)
+	bne.s	1f
+	move.l	d1,d2
+1:	move.l	d2,V_right(a5)
+	add.l	d2,d1
+	move.l	d1,V_sndbytes(a5)
+	add.l	d1,d0
+	move.l	d0,V_recbytes(a5)
+	| the file's length: whole records only
+	move.l	V_file(a5),d1
+	moveq	#0,d2
+	moveq	#OFFSET_END,d3
+	jsr	Seek(a6)
+	move.l	V_file(a5),d1
+	moveq	#HEADER_BYTES,d2
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	lea	msg_unreadable(pc),a0
+	tst.l	d0
+	bmi	bad_file
+	sub.l	#HEADER_BYTES,d0
+	move.l	V_recbytes(a5),d1
+	bsr	udiv32
+	move.l	d0,V_frames(a5)
+	lea	msg_noframe(pc),a0
+	tst.l	d0
+	beq	bad_file
+	tst.l	d1
+	beq.s	1f
+	addq.l	#1,d0
+	lea	msg_cut(pc),a0
+	bra	bad_value
+1:	move.l	#1,V_filerec(a5)
+	move.l	V_hold(a5),d0
+	beq.s	1f
+	lea	msg_hold(pc),a0
+	ble	bad_value
+	tst.l	V_loop(a5)
+	bne.s	1f
+	cmp.l	V_frames(a5),d0
+	bgt	bad_value
+1:	moveq	#0,d0
+	rts
+
+| The line "TarvPlay: FILE: text" (a0 = text) or "... text N" (d0 = N).
+bad_file:
+	bsr	say_file
+	moveq	#1,d0
+	rts
+bad_value:
+	bsr	say_file_value
+	moveq	#1,d0
+	rts
+
+| Period, block length and volume. A PAL machine's colour clock is 1 % slower,
+| so the period shrinks by 3546895 / 3579545 to keep the file's sample rate.
+choose_sound:
+	move.l	V_gfx(a5),a6
+	move.w	gb_DisplayFlags(a6),d0
+	and.l	#PAL_FLAG,d0
+	move.l	d0,V_pal(a5)
+	move.l	V_samples(a5),d1
+	move.l	V_period(a5),d0
+	move.l	#64,V_volume(a5)
+	tst.l	d1
+	bne.s	1f
+	move.l	#SILENT_BYTES,d1
+	move.l	#SILENT_PERIOD,d0
+	clr.l	V_volume(a5)
+1:	move.l	d1,d2
+	lsr.l	#1,d2
+	move.l	d2,V_len(a5)
+	tst.l	V_pal(a5)
+	beq.s	1f
+	mulu	#PAL_FACTOR,d0
+	add.l	#0x8000,d0
+	clr.w	d0
+	swap	d0
+	cmp.l	#MIN_PERIOD,d0
+	bcc.s	1f
+	moveq	#MIN_PERIOD,d0
+1:	move.l	d0,V_playper(a5)
+	| a block's length in video lines, for the reader's deadline
+	mulu	d1,d0
+	move.l	#LINE_CLOCKS,d1
+	bsr	udiv32
+	move.l	d0,V_blocklines(a5)
+	move.l	#NTSC_LINES,V_framelines(a5)
+	tst.l	V_pal(a5)
+	beq.s	1f
+	move.l	#PAL_LINES,V_framelines(a5)
+1:	rts
+
+| Chip RAM: three record buffers, four copper lists (the last shows nothing)
+| and a silent block. ne when there is not enough (said).
+allocate:
+	move.l	V_recbytes(a5),d0
+	move.l	d0,d1
+	add.l	d0,d0
+	add.l	d1,d0
+	add.l	#4*COPPER_BYTES,d0
+	move.l	V_samples(a5),d1
+	cmp.l	#SILENT_BYTES,d1
+	bcc.s	1f
+	move.l	#SILENT_BYTES,d1
+1:	add.l	d1,d0
+	move.l	d0,V_memsize(a5)
+	move.l	#MEMF_CHIP_CLEAR,d1
+	move.l	4.w,a6
+	jsr	AllocMem(a6)
+	move.l	d0,V_mem(a5)
+	bne.s	1f
+	move.l	V_memsize(a5),d0
+	lea	msg_memory(pc),a0
+	bsr	say_file_value
+	moveq	#1,d0
+	rts
+1:	move.l	d0,a0
+	lea	V_desc(a5),a1
+	moveq	#2,d2
+2:	move.l	a0,D_ADDR(a1)
+	add.l	V_recbytes(a5),a0
+	lea	D_SIZE(a1),a1
+	dbf	d2,2b
+	lea	V_desc(a5),a1
+	moveq	#2,d2
+2:	move.l	a0,D_COPPER(a1)
+	lea	COPPER_BYTES(a0),a0
+	lea	D_SIZE(a1),a1
+	dbf	d2,2b
+	move.l	a0,V_blankcop(a5)
+	lea	COPPER_BYTES(a0),a0
+	move.l	a0,V_silence(a5)
+	moveq	#0,d0
+	rts
+
+| ---------------------------------------------------------------- display
+
+| Display window centred for the height: 256 lines visible on PAL, 200 on NTSC.
+build_copper_lists:
+	move.l	#256,d0
+	tst.l	V_pal(a5)
+	bne.s	1f
+	move.l	#200,d0
+1:	sub.l	V_height(a5),d0
+	asr.l	#1,d0
+	add.l	#0x2C,d0
+	move.w	d0,d1
+	lsl.w	#8,d1
+	move.b	#0x81,d1
+	move.w	d1,V_diwstrt(a5)
+	add.l	V_height(a5),d0
+	lsl.w	#8,d0
+	move.b	#0xC1,d0
+	move.w	d0,V_diwstop(a5)
+	lea	V_desc(a5),a2
+	moveq	#2,d3
+1:	move.l	D_COPPER(a2),a0
+	move.l	D_ADDR(a2),d0
+	move.w	#0x6A00,d1
+	bsr	build_copper
+	lea	D_SIZE(a2),a2
+	dbf	d3,1b
+	move.l	V_blankcop(a5),a0
+	move.l	V_desc+D_ADDR(a5),d0
+	move.w	#0x0200,d1
+	bra	build_copper
+
+| a0 = list, d0 = record address, d1 = BPLCON0.
+build_copper:
+	move.w	#0x008E,(a0)+
+	move.w	V_diwstrt(a5),(a0)+
+	move.w	#0x0090,(a0)+
+	move.w	V_diwstop(a5),(a0)+
+	move.l	#0x00920038,(a0)+
+	move.l	#0x009400D0,(a0)+
+	move.w	#0x0100,(a0)+
+	move.w	d1,(a0)+
+	move.l	#0x01020000,(a0)+
+	move.l	#0x01040000,(a0)+
+	move.l	#0x010800C8,(a0)+		| modulos of 200: the other five planes of the row
+	move.l	#0x010A00C8,(a0)+
+	lea	base_palette(pc),a1
+	move.w	#0x0180,d2
+	moveq	#15,d1
+1:	move.w	d2,(a0)+
+	move.w	(a1)+,(a0)+
+	addq.w	#2,d2
+	dbf	d1,1b
+	move.w	#0x00E0,d2
+	moveq	#5,d1
+1:	move.w	d2,(a0)+
+	swap	d0
+	move.w	d0,(a0)+
+	addq.w	#2,d2
+	move.w	d2,(a0)+
+	swap	d0
+	move.w	d0,(a0)+
+	addq.w	#2,d2
+	add.l	#40,d0
+	dbf	d1,1b
+	move.w	#0x0142,d2			| sprites off: no pointer over the picture
+	moveq	#7,d1
+1:	move.w	d2,(a0)+
+	clr.w	(a0)+
+	addq.w	#8,d2
+	dbf	d1,1b
+	move.l	#0xFFFFFFFE,(a0)+
+	rts
+
+| Takes the display, sprites and channels 0 and 1 and their interrupt; the OS
+| keeps running for the disk.
+take_machine:
+	move.l	V_gfx(a5),a6
+	move.l	gb_ActiView(a6),V_oldview(a5)
+	sub.l	a1,a1
+	jsr	LoadView(a6)
+	jsr	WaitTOF(a6)
+	jsr	WaitTOF(a6)
+	lea	CUSTOM,a4
+	move.w	DMACONR(a4),V_dmasave(a5)
+	move.w	#0x0020,DMACON(a4)
+	move.l	V_blankcop(a5),COP1LC(a4)
+	move.w	d0,COPJMP1(a4)
+	move.w	#0x8380,DMACON(a4)
+	move.l	#3,V_shownbuf(a5)
+	moveq	#-1,d0
+	move.l	d0,V_stale(a5)
+	move.w	#0x0080,INTENA(a4)
+	move.w	#0x0003,DMACON(a4)
+	move.l	4.w,a6
+	sub.l	a1,a1
+	jsr	FindTask(a6)
+	move.l	d0,V_task(a5)
+	moveq	#-1,d0
+	jsr	AllocSignal(a6)
+	move.l	d0,V_signal(a5)
+	moveq	#0,d1
+	tst.l	d0
+	bmi.s	1f				| none free: Wait(0) below only sleeps through nothing
+	bset	d0,d1
+1:	move.l	d1,V_sigmask(a5)
+	lea	V_vbint(a5),a1
+	lea	vb_server(pc),a0
+	move.l	a5,a2
+	bsr	fill_interrupt
+	moveq	#INTB_VERTB,d0
+	jsr	AddIntServer(a6)
+	lea	V_audint(a5),a1
+	lea	block_started(pc),a0
+	move.l	a5,a2
+	bsr	fill_interrupt
+	moveq	#INTB_AUD0,d0
+	jsr	SetIntVector(a6)
+	move.l	d0,V_oldvec(a5)
+	rts
+
+| a1 = struct Interrupt, a0 = code, a2 = data.
+fill_interrupt:
+	move.b	#2,8(a1)			| NT_INTERRUPT
+	clr.b	9(a1)
+	lea	progname(pc),a3
+	move.l	a3,10(a1)
+	move.l	a2,14(a1)
+	move.l	a0,18(a1)
+	rts
+
+| Gives back what take_machine took, in the reverse order.
+give_back:
+	lea	CUSTOM,a4
+	move.w	#0x0080,INTENA(a4)
+	move.w	#0x0003,DMACON(a4)
+	clr.w	AUD0VOL(a4)
+	clr.w	AUD1VOL(a4)
+	move.w	#0x0080,INTREQ(a4)
+	move.l	4.w,a6
+	moveq	#INTB_AUD0,d0
+	move.l	V_oldvec(a5),a1
+	jsr	SetIntVector(a6)
+	moveq	#INTB_VERTB,d0
+	lea	V_vbint(a5),a1
+	jsr	RemIntServer(a6)
+	move.l	V_signal(a5),d0
+	bmi.s	1f
+	jsr	FreeSignal(a6)
+1:	move.l	V_gfx(a5),a6
+	move.l	gb_copinit(a6),COP1LC(a4)
+	move.l	V_oldview(a5),a1
+	jsr	LoadView(a6)
+	jsr	WaitTOF(a6)
+	jsr	WaitTOF(a6)
+	move.w	V_dmasave(a5),d0
+	and.w	#0x0020,d0
+	beq.s	1f
+	or.w	#0x8000,d0
+	move.w	d0,DMACON(a4)
+1:	rts
+
+| VERTB server: counts video frames and wakes the reader.
+vb_server:
+	addq.l	#1,V_vbcount(a1)
+	bsr.s	wake_reader
+	moveq	#0,d0
+	rts
+
+| a1 = variables.
+wake_reader:
+	move.l	V_sigmask(a1),d0
+	beq.s	1f
+	move.l	V_task(a1),a1
+	move.l	4.w,a6
+	jsr	Signal(a6)
+1:	rts
+
+| ---------------------------------------------------------------- playing
+
+| Channel 0 has started the block queued in its registers. Shows that frame's
+| picture (from the next vertical blank on) and queues the next frame's block,
+| or silence when it is not read yet; the reader queues it itself when it
+| comes before this block ends.
+block_started:
+	movem.l	d2-d3/a2/a5,-(sp)
+	move.l	a1,a5
+	lea	CUSTOM,a0
+	move.w	#0x0080,INTREQ(a0)
+	move.l	V_programmed(a5),d0
+	beq.s	.block_started_silent
+	bsr	beam_time
+	move.l	d0,V_blocktick(a5)
+	move.l	d1,V_blockline(a5)
+	move.l	V_programmed(a5),d0
+	move.l	d0,V_playing(a5)
+	move.l	V_progbuf(a5),d1
+	move.l	d1,V_playbuf(a5)
+	addq.l	#1,V_blocks(a5)
+	move.l	d1,d2
+	lsl.l	#4,d2
+	lea	V_desc(a5),a1
+	add.l	d2,a1
+	tst.l	D_PIC(a1)
+	bne.s	1f
+	addq.l	#1,V_late(a5)
+	bra.s	2f
+1:	addq.l	#1,V_shown(a5)
+	move.l	V_shownbuf(a5),V_stale(a5)
+	move.l	V_vbcount(a5),V_staletick(a5)
+	move.l	d1,V_shownbuf(a5)
+	move.l	d0,V_shownframe(a5)
+	move.l	D_COPPER(a1),COP1LC(a0)
+2:	cmp.l	V_hold(a5),d0
+	bne.s	.block_started_next
+	st	V_held(a5)
+	bra.s	.block_started_silence
+.block_started_silent:
+	tst.l	V_ending(a5)
+	beq.s	1f
+	st	V_finished(a5)
+	bra.s	.block_started_silence
+1:	tst.l	V_held(a5)
+	bne.s	.block_started_silence
+	addq.l	#1,V_gaps(a5)			| the sound waits for the disk
+.block_started_next:
+	bsr.s	queue_next
+	bne.s	.block_started_out
+.block_started_silence:
+	clr.l	V_programmed(a5)
+	move.l	V_silence(a5),a1
+	bsr	queue_silent
+.block_started_out:
+	move.l	a5,a1
+	bsr	wake_reader
+	movem.l	(sp)+,d2-d3/a2/a5
+	rts
+
+| Queues the block of the frame after the playing one when it has been read
+| (ne), or marks the end of the film (eq). a0 = custom.
+queue_next:
+	move.l	V_playing(a5),d0
+	addq.l	#1,d0
+	move.l	V_playbuf(a5),d1
+	addq.l	#1,d1
+	cmp.l	#3,d1
+	bne.s	1f
+	moveq	#0,d1
+1:	tst.l	V_loop(a5)
+	bne.s	1f
+	cmp.l	V_frames(a5),d0
+	bls.s	1f
+	st	V_ending(a5)
+	bra.s	2f
+1:	move.l	d1,d2
+	lsl.l	#4,d2
+	lea	V_desc(a5),a1
+	add.l	d2,a1
+	cmp.l	D_FRAME(a1),d0
+	bne.s	2f
+	move.l	d0,V_programmed(a5)
+	move.l	d1,V_progbuf(a5)
+	move.l	D_ADDR(a1),a1
+	add.l	V_picbytes(a5),a1
+	bsr.s	queue_block
+	moveq	#1,d0
+	rts
+2:	moveq	#0,d0
+	rts
+
+| After a read: when silence is queued because this frame's sound was not
+| read in time, and channel 0 has not taken it yet, queues the frame instead.
+fill_silence:
+	tst.l	V_started(a5)
+	beq.s	2f
+	movem.l	d2/a6,-(sp)
+	move.l	4.w,a6
+	jsr	Disable(a6)
+	lea	CUSTOM,a0
+	tst.l	V_programmed(a5)
+	bne.s	1f
+	tst.l	V_held(a5)
+	bne.s	1f
+	tst.l	V_ending(a5)
+	bne.s	1f
+	btst	#7,INTREQR+1(a0)		| the silence has started
+	bne.s	1f
+	bsr	queue_next
+1:	jsr	Enable(a6)
+	movem.l	(sp)+,d2/a6
+2:	rts
+
+| a0 = custom, a1 = the left block (the right one follows when stereo).
+queue_block:
+	tst.l	V_samples(a5)
+	bne.s	1f
+	move.l	V_silence(a5),a1
+queue_silent:
+	move.l	a1,AUD1LC(a0)
+	bra.s	2f
+1:	move.l	a1,d2
+	add.l	V_right(a5),d2
+	move.l	d2,AUD1LC(a0)
+2:	move.l	a1,AUD0LC(a0)
+	rts
+
+| Reads the first two frames, starts the sound, then reads on while it plays
+| until the film ends, the hold frame has been shown, or the user quits.
+play:
+	move.l	#1,V_readf(a5)
+	bsr	read_record
+	bne	.play_failed
+	cmp.l	#2,V_frames(a5)
+	bcs.s	1f
+	bsr	read_record
+	bne	.play_failed
+1:	lea	CUSTOM,a0
+	move.l	#1,V_programmed(a5)
+	clr.l	V_progbuf(a5)
+	move.l	V_desc+D_ADDR(a5),a1
+	add.l	V_picbytes(a5),a1
+	bsr	queue_block
+	move.w	V_len+2(a5),AUD0LEN(a0)
+	move.w	V_len+2(a5),AUD1LEN(a0)
+	move.w	V_playper+2(a5),AUD0PER(a0)
+	move.w	V_playper+2(a5),AUD1PER(a0)
+	move.w	V_volume+2(a5),AUD0VOL(a0)
+	move.w	V_volume+2(a5),AUD1VOL(a0)
+	st	V_started(a5)
+	move.w	#0x0080,INTREQ(a0)
+	move.w	#0x8080,INTENA(a0)
+	move.w	#0x8203,DMACON(a0)
+.play_loop:
+	tst.l	V_finished(a5)
+	bne	.play_done
+	bsr	poll_quit
+	bne	.play_done
+	tst.l	V_held(a5)
+	beq.s	.play_reading
+	tst.l	V_holdsaid(a5)
+	bne.s	.play_wait
+	st	V_holdsaid(a5)
+	bsr	show_held
+	bne.s	.play_failed
+	move.l	V_gfx(a5),a6			| said once the frame is on the screen
+	jsr	WaitTOF(a6)
+	jsr	WaitTOF(a6)
+	lea	msg_holding(pc),a0
+	move.l	V_playing(a5),d0
+	bsr	say_value
+	bra.s	.play_wait
+.play_reading:
+	move.l	V_readf(a5),d0
+	tst.l	V_hold(a5)
+	beq.s	1f
+	cmp.l	V_hold(a5),d0
+	bhi.s	.play_wait
+1:	tst.l	V_loop(a5)
+	bne.s	1f
+	cmp.l	V_frames(a5),d0
+	bhi.s	.play_wait
+1:	move.l	V_playing(a5),d1
+	addq.l	#2,d1
+	cmp.l	d1,d0
+	bhi.s	.play_wait
+	bsr	read_record
+	bne.s	.play_failed
+	bra.s	.play_loop
+.play_wait:
+	bsr	deferred_picture		| while the next record may not be read yet
+	bne.s	.play_failed
+	move.l	V_sigmask(a5),d0		| a block start or the next video frame
+	bne.s	1f
+	move.l	V_gfx(a5),a6
+	jsr	WaitTOF(a6)
+	bra	.play_loop
+1:	move.l	4.w,a6
+	jsr	Wait(a6)
+	bra	.play_loop
+.play_done:
+	moveq	#0,d0
+	rts
+.play_failed:
+	moveq	#1,d0
+	rts
+
+| Puts the held frame on the screen when its picture came too late to be
+| shown with its sound; ne when the file fails (said).
+show_held:
+	move.l	V_hold(a5),d0
+	cmp.l	V_shownframe(a5),d0
+	beq	.show_held_done
+	movem.l	d2-d4/a2-a3,-(sp)
+	subq.l	#1,d0
+	move.l	V_frames(a5),d1
+	bsr	udiv32
+	move.l	d1,d0
+	move.l	d1,V_filerec(a5)
+	addq.l	#1,V_filerec(a5)
+	move.l	V_recbytes(a5),d1
+	bsr	mul32
+	move.l	d0,d2
+	add.l	#HEADER_BYTES,d2
+	move.l	V_shownbuf(a5),d4		| any buffer but the one on the screen
+	addq.l	#1,d4
+	cmp.l	#3,d4
+	bcs.s	1f
+	moveq	#0,d4
+1:	move.l	d4,d0
+	lsl.l	#4,d0
+	lea	V_desc(a5),a3
+	add.l	d0,a3
+	move.l	d4,-(sp)
+	bsr	read_picture_at
+	movem.l	(sp)+,d4			| keeps the flags
+	bne.s	1f
+	move.l	d4,V_shownbuf(a5)
+	move.l	V_hold(a5),V_shownframe(a5)
+	move.l	D_COPPER(a3),CUSTOM+COP1LC
+	movem.l	(sp)+,d2-d4/a2-a3
+.show_held_done:
+	moveq	#0,d0
+	rts
+1:	lea	msg_readfail(pc),a0
+	move.l	V_filerec(a5),d0
+	bsr	say_file_value
+	movem.l	(sp)+,d2-d4/a2-a3
+	moveq	#1,d0
+	rts
+
+| Reads the picture of the record at file position d2 into the buffer of
+| descriptor a3; d4 = where the file stood. ne when the file fails.
+read_picture_at:
+	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	move.l	d0,d4
+	bmi.s	1f
+	move.l	V_file(a5),d1
+	move.l	D_ADDR(a3),d2
+	move.l	V_picbytes(a5),d3
+	jsr	Read(a6)
+	cmp.l	V_picbytes(a5),d0
+	bne.s	1f
+	moveq	#0,d0
+	rts
+1:	moveq	#1,d0
+	rts
+
+| ne when the left mouse button or Escape is down (sets V_quit).
+poll_quit:
+	btst	#6,CIAAPRA
+	beq.s	1f
+	move.b	CIAASDR,d0			| the keyboard's last code, kept after the OS has read it
+	not.b	d0
+	ror.b	#1,d0
+	and.b	#0x7F,d0			| pressed or released: a short press may be over by now
+	cmp.b	#0x45,d0			| Escape
+	beq.s	1f
+	moveq	#0,d0
+	rts
+1:	st	V_quit(a5)
+	moveq	#1,d0
+	rts
+
+| Reads frame V_readf into buffer V_readbuf; ne when the file fails (said).
+| The record is read whole in one call, the fastest for any disk. When that
+| would not end in time for the frame's sound, and reading the sound alone is
+| faster, or the buffer's picture is still on the screen, the picture is
+| passed over and only the sound is read.
+read_record:
+	movem.l	d2-d7/a2-a3,-(sp)
+	move.l	V_readbuf(a5),d0
+	lsl.l	#4,d0
+	lea	V_desc(a5),a3
+	add.l	d0,a3
+	clr.l	D_FRAME(a3)
+	clr.l	D_PIC(a3)
+	move.l	V_dos(a5),a6
+	move.l	V_filerec(a5),d0
+	cmp.l	V_frames(a5),d0
+	bls.s	1f
+	move.l	V_file(a5),d1
+	moveq	#HEADER_BYTES,d2
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	tst.l	d0
+	bmi	.read_record_failed
+	move.l	#1,V_filerec(a5)
+1:	move.l	V_readbuf(a5),d0
+	cmp.l	V_stale(a5),d0			| still on screen until the next vertical blank
+	bne.s	2f
+	move.l	V_staletick(a5),d1
+1:	cmp.l	V_vbcount(a5),d1
+	beq.s	1b
+2:	bsr	beam_time
+	move.l	d0,d4
+	move.l	d1,d5
+	moveq	#0,d6
+	move.l	V_readbuf(a5),d0
+	cmp.l	V_shownbuf(a5),d0		| the shown picture is never written over:
+	bne.s	1f				| it is read when it has left the screen
+	moveq	#1,d6
+	bra.s	.read_record_skip
+1:
+	bsr	give_up_picture
+	bne.s	.read_record_skip
+	move.l	V_file(a5),d1
+	move.l	D_ADDR(a3),d2
+	move.l	V_recbytes(a5),d3
+	jsr	Read(a6)
+	cmp.l	V_recbytes(a5),d0
+	bne	.read_record_failed
+	bsr	slow_disk
+	lea	V_readlines(a5),a2
+	st	D_PIC(a3)
+	bra.s	.read_record_done
+.read_record_skip:
+	move.l	V_file(a5),d1
+	move.l	V_picbytes(a5),d2
+	moveq	#OFFSET_CURRENT,d3
+	jsr	Seek(a6)
+	tst.l	d0
+	bmi.s	.read_record_failed
+	lea	V_skiplines(a5),a2
+	move.l	V_sndbytes(a5),d3
+	beq.s	.read_record_done
+	move.l	V_file(a5),d1
+	move.l	D_ADDR(a3),d2
+	add.l	V_picbytes(a5),d2
+	move.l	d3,d7
+	jsr	Read(a6)
+	cmp.l	d7,d0
+	bne.s	.read_record_failed
+.read_record_done:
+	move.l	d4,d0
+	move.l	d5,d1
+	bsr	lines_since
+	bsr	remember_time
+	tst.l	d6
+	beq.s	1f
+	move.l	V_readf(a5),V_pending(a5)
+	move.l	V_readbuf(a5),V_pendbuf(a5)
+	move.l	V_filerec(a5),d0
+	subq.l	#1,d0
+	move.l	V_recbytes(a5),d1
+	bsr	mul32
+	add.l	#HEADER_BYTES,d0
+	move.l	d0,V_pendpos(a5)
+1:	move.l	V_readf(a5),D_FRAME(a3)
+	bsr	fill_silence
+	addq.l	#1,V_readf(a5)
+	addq.l	#1,V_filerec(a5)
+	move.l	V_readbuf(a5),d0
+	addq.l	#1,d0
+	cmp.l	#3,d0
+	bne.s	1f
+	moveq	#0,d0
+1:	move.l	d0,V_readbuf(a5)
+	moveq	#0,d0
+	bra.s	.read_record_out
+.read_record_failed:
+	lea	msg_readfail(pc),a0
+	move.l	V_filerec(a5),d0
+	bsr	say_file_value
+	moveq	#1,d0
+.read_record_out:
+	movem.l	(sp)+,d2-d7/a2-a3
+	rts
+
+| The picture of frame V_pending, whose buffer was on the screen when its
+| sound was read: read when the buffer has left the screen and the reader
+| waits anyway, if its block has not started yet. A picture dropped once thus
+| need not make every second one drop. ne when the file fails (said).
+deferred_picture:
+	move.l	V_pending(a5),d0
+	beq.s	.deferred_none
+	cmp.l	V_playing(a5),d0
+	bls.s	.deferred_over			| too late: it stays counted late
+	move.l	V_pendbuf(a5),d1
+	cmp.l	V_shownbuf(a5),d1
+	beq.s	.deferred_none
+	cmp.l	V_stale(a5),d1
+	bne.s	1f
+	move.l	V_staletick(a5),d0
+	cmp.l	V_vbcount(a5),d0
+	beq.s	.deferred_none			| on the screen until the next vertical blank
+1:	movem.l	d2-d4/a3,-(sp)
+	lsl.l	#4,d1
+	lea	V_desc(a5),a3
+	add.l	d1,a3
+	move.l	V_pendpos(a5),d2
+	bsr	read_picture_at
+	bne.s	1f
+	move.l	V_file(a5),d1			| back to where the reader stands
+	move.l	d4,d2
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	tst.l	d0
+	bmi.s	1f
+	st	D_PIC(a3)
+	movem.l	(sp)+,d2-d4/a3
+.deferred_over:
+	clr.l	V_pending(a5)
+.deferred_none:
+	moveq	#0,d0
+	rts
+1:	lea	msg_readfail(pc),a0
+	move.l	V_pending(a5),d0
+	bsr	say_file_value
+	movem.l	(sp)+,d2-d4/a3
+	moveq	#1,d0
+	rts
+
+| SLOW n: waits until n video frames have passed since the read began (d4),
+| as a disk too slow for the film would.
+slow_disk:
+	move.l	V_slow(a5),d7
+	beq.s	2f
+	add.l	d4,d7
+	move.l	V_gfx(a5),a6
+1:	cmp.l	V_vbcount(a5),d7
+	bls.s	2f
+	jsr	WaitTOF(a6)
+	bra.s	1b
+2:	move.l	V_dos(a5),a6
+	rts
+
+| The two read times, of a whole record and of a sound alone: the way just
+| taken (a2) keeps the d0 lines measured when that is more, else comes half way
+| down to it; the other is forgotten by a 64th a record, so that it is tried
+| again now and then.
+remember_time:
+	lea	V_readlines(a5),a0
+	cmp.l	a0,a2
+	bne.s	1f
+	lea	V_skiplines(a5),a0
+1:	move.l	(a0),d1
+	lsr.l	#6,d1
+	sub.l	d1,(a0)
+	move.l	(a2),d1
+	cmp.l	d1,d0
+	bcc.s	2f
+	add.l	d1,d0
+	lsr.l	#1,d0
+2:	move.l	d0,(a2)
+	rts
+
+| eq when frame V_readf is to be read whole: before the sound starts, when a
+| whole read's time and a quarter more end before the frame's block starts, or
+| when reading its sound alone is no faster anyway (until tried, that is taken
+| as half as long).
+give_up_picture:
+	tst.l	V_started(a5)
+	beq.s	.give_up_no
+	move.l	V_readf(a5),d2
+	sub.l	V_playing(a5),d2		| blocks until its own starts
+	ble.s	.give_up_faster
+	move.l	V_blocklines(a5),d0
+	mulu	d2,d0
+	move.l	d0,d2
+	move.l	V_blocktick(a5),d0
+	move.l	V_blockline(a5),d1
+	bsr	lines_since
+	sub.l	d0,d2				| lines left
+	move.l	V_readlines(a5),d0
+	move.l	d0,d1
+	lsr.l	#2,d1
+	add.l	d1,d0
+	cmp.l	d2,d0
+	blt.s	.give_up_no
+.give_up_faster:
+	move.l	V_skiplines(a5),d0
+	bne.s	1f
+	move.l	V_readlines(a5),d0
+	lsr.l	#1,d0
+1:	cmp.l	V_readlines(a5),d0
+	bcs.s	.give_up_yes
+.give_up_no:
+	moveq	#0,d0
+	rts
+.give_up_yes:
+	moveq	#1,d0
+	rts
+
+| The time now: d0 = video frames counted, d1 = the beam's line.
+beam_time:
+1:	move.l	V_vbcount(a5),d0
+	move.l	CUSTOM+VPOSR,d1
+	lsr.l	#8,d1
+	and.l	#0x1FF,d1
+	cmp.l	V_vbcount(a5),d0
+	bne.s	1b
+	rts
+
+| Video lines from the time d0 (frames), d1 (line) until now, in d0.
+lines_since:
+	movem.l	d2-d3,-(sp)
+	move.l	d0,d2
+	move.l	d1,d3
+	bsr.s	beam_time
+	sub.l	d2,d0
+	mulu	V_framelines+2(a5),d0
+	add.l	d1,d0
+	sub.l	d3,d0
+	bpl.s	1f
+	moveq	#0,d0
+1:	movem.l	(sp)+,d2-d3
+	rts
+
+| ---------------------------------------------------------------- lines
+
+| "TarvPlay: shown N frames, N late, N sound blocks, N gaps, period N PAL|NTSC"
+say_result:
+	bsr	line_start
+	lea	msg_shown(pc),a0
+	bsr	append
+	lea	result_fields(pc),a3
+	moveq	#4,d4
+1:	move.w	(a3)+,d0
+	move.l	0(a5,d0.w),d0
+	bsr	append_dec
+	lea	result_fields(pc),a0
+	add.w	(a3)+,a0
+	tst.l	V_pal(a5)			| the last text names the machine
+	bne.s	2f
+	tst.w	d4
+	bne.s	2f
+	lea	msg_ntsc(pc),a0
+2:	bsr	append
+	dbf	d4,1b
+	bra	line_end
+
+| Each number of the result line and the text behind it.
+result_fields:
+	.word	V_shown, msg_frames - result_fields
+	.word	V_late, msg_late - result_fields
+	.word	V_blocks, msg_blocks - result_fields
+	.word	V_gaps, msg_gaps - result_fields
+	.word	V_playper, msg_palname - result_fields
+
+| "TarvPlay: text" (a0) and "TarvPlay: FILE: text".
+say_plain:
+	bsr	line_start
+	bra.s	1f
+say_file:
+	bsr	line_file
+1:	bsr	append
+	bra	line_end
+
+| "TarvPlay: text N" (a0, d0) and "TarvPlay: FILE: text N".
+say_value:
+	bsr	line_start
+	bra.s	1f
+say_file_value:
+	bsr	line_file
+1:	bsr	append
+	bsr	append_signed
+	bra	line_end
+
+| "TarvPlay: FILE: text" on the console only.
+say_console_file:
+	bsr	line_file
+	bsr	append
+	move.l	V_test(a5),-(sp)
+	clr.l	V_test(a5)
+	bsr	line_end
+	move.l	(sp)+,V_test(a5)
+	rts
+
+line_file:
+	move.l	a0,-(sp)
+	bsr	line_start
+	move.l	V_argv(a5),a0
+	bsr	append
+	lea	msg_colon(pc),a0
+	bsr	append
+	move.l	(sp)+,a0
+	rts
+
+| a2 = cursor in the line.
+line_start:
+	move.l	a0,-(sp)
+	lea	V_line(a5),a2
+	lea	progname(pc),a0
+	bsr	append
+	lea	msg_colon(pc),a0
+	bsr	append
+	move.l	(sp)+,a0
+	rts
+
+| Appends the string at a0, up to its 0 byte, leaving room for the line end.
+append:
+	lea	V_line+150(a5),a1
+1:	cmp.l	a1,a2
+	bcc.s	2f
+	move.b	(a0)+,(a2)+
+	bne.s	1b
+	subq.l	#1,a2
+2:	rts
+
+append_signed:
+	tst.l	d0
+	bpl.s	append_dec
+	move.b	#'-',(a2)+
+	neg.l	d0
+| Appends d0 as an unsigned decimal number.
+append_dec:
+	movem.l	d0-d1/a0,-(sp)
+	lea	V_digits+12(a5),a0
+1:	moveq	#0,d1
+	swap	d0
+	move.w	d0,d1
+	divu	#10,d1
+	move.w	d1,d0
+	swap	d0
+	move.w	d0,d1
+	divu	#10,d1
+	move.w	d1,d0
+	swap	d1
+	add.b	#'0',d1
+	move.b	d1,-(a0)
+	tst.l	d0
+	bne.s	1b
+	lea	V_digits+12(a5),a1
+2:	move.b	(a0)+,(a2)+
+	cmp.l	a1,a0
+	bcs.s	2b
+	movem.l	(sp)+,d0-d1/a0
+	rts
+
+| Ends the line and writes it to the console, and with TEST to the serial port.
+line_end:
+	movem.l	d0-d3/a0-a1/a6,-(sp)
+	move.b	#10,(a2)+
+	lea	V_line(a5),a0
+	move.l	a2,d3
+	sub.l	a0,d3
+	tst.l	V_test(a5)
+	beq.s	2f
+	lea	CUSTOM,a1
+	move.w	#30,SERPER(a1)
+	move.l	d3,d0
+1:	btst	#5,SERDATR(a1)			| transmit buffer empty
+	beq.s	1b
+	moveq	#0,d1
+	move.b	(a0)+,d1
+	or.w	#0x100,d1
+	move.w	d1,SERDAT(a1)
+	subq.l	#1,d0
+	bne.s	1b
+2:	move.l	V_out(a5),d1
+	beq.s	1f
+	lea	V_line(a5),a0
+	move.l	a0,d2
+	move.l	V_dos(a5),a6
+	jsr	Write(a6)
+1:	movem.l	(sp)+,d0-d3/a0-a1/a6
+	rts
+
+| Waits until the last character has left the serial port.
+serial_drain:
+	lea	CUSTOM,a1
+1:	btst	#4,SERDATR(a1)			| transmit shift register empty
+	beq.s	1b
+	rts
+
+| d0 / d1, unsigned 32 bits: quotient in d0, remainder in d1.
+udiv32:
+	movem.l	d2-d3,-(sp)
+	moveq	#0,d2
+	moveq	#31,d3
+1:	add.l	d0,d0
+	addx.l	d2,d2
+	cmp.l	d1,d2
+	bcs.s	2f
+	sub.l	d1,d2
+	addq.l	#1,d0
+2:	dbf	d3,1b
+	move.l	d2,d1
+	movem.l	(sp)+,d2-d3
+	rts
+
+| d0 * d1, the low 32 bits, in d0.
+mul32:
+	movem.l	d2-d3,-(sp)
+	move.l	d0,d2
+	swap	d2
+	mulu	d1,d2
+	move.l	d1,d3
+	swap	d3
+	mulu	d0,d3
+	add.w	d3,d2
+	swap	d2
+	clr.w	d2
+	mulu	d1,d0
+	add.l	d2,d0
+	movem.l	(sp)+,d2-d3
+	rts
+
+| ---------------------------------------------------------------- data
+
+| The 16 base colours of every Tarvex file.
+base_palette:
+	.word	0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA
+	.word	0x555, 0x55F, 0x5F5, 0x5FF, 0xF55, 0xF5F, 0xFF5, 0xFFF
+
+dosname:	.asciz	"dos.library"
+gfxname:	.asciz	"graphics.library"
+progname:	.asciz	"TarvPlay"
+word_loop:	.asciz	"LOOP"
+word_hold:	.asciz	"HOLD"
+word_test:	.asciz	"TEST"
+word_slow:	.asciz	"SLOW"
+msg_colon:	.asciz	": "
+msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [TEST] [SLOW n]"
+msg_open:	.asciz	"cannot be opened"
+msg_magic:	.asciz	"not a Tarvex file"
+msg_unreadable:	.asciz	"cannot be read"
+msg_width:	.asciz	"the width is not 320 but "
+msg_height:	.asciz	"the height is not 1 to 216 but "
+msg_samples:	.asciz	"the samples per frame are not even from 0 to 32766 but "
+msg_period:	.asciz	"the period is below 124: "
+msg_noframe:	.asciz	"holds no whole frame"
+msg_cut:	.asciz	"ends inside frame "
+msg_hold:	.asciz	"has no frame "
+msg_memory:	.asciz	"not enough chip memory, bytes needed: "
+msg_readfail:	.asciz	"read failed in frame "
+msg_silent:	.asciz	"no sound: 25 frames a second"
+msg_holding:	.asciz	"holding frame "
+msg_shown:	.asciz	"shown "
+msg_frames:	.asciz	" frames, "
+msg_late:	.asciz	" late, "
+msg_blocks:	.asciz	" sound blocks, "
+msg_gaps:	.asciz	" gaps, period "
+msg_palname:	.asciz	" PAL"
+msg_ntsc:	.asciz	" NTSC"
+
+	.balign	4
+vars:
+	.space	V_END
+	.balign	4
+code_end:
+	.long	0x3F2

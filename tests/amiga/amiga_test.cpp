@@ -1,0 +1,260 @@
+// TarvPlay on an emulated A500 (tools/amiga-run, fs-uae under Xvfb): the held
+// frame's screen against `tarvplay --frames`, the sound blocks and period that
+// the player counts, and a bad file's line.
+
+#include "support/movie_fixture.h"
+#include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct Shape {
+    int height;
+    int samplesPerFrame;
+    int period;
+    int channels;
+    int frames;
+};
+
+enum class Source { Pattern, Movie, BadHeight };
+
+struct AmigaCase {
+    const char* name;
+    Source source;
+    Shape shape;  // of the pattern file; the movie's comes from tarvconv
+    bool ntsc;
+    int frame;  // held and compared; 0 plays the file to its end
+    int slow;   // video frames that every whole record takes to read, 0 for the emulator's own speed
+};
+
+void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
+
+// The codes of row y of frame f, four kinds of row in turn: base colours in
+// bands, ramps of modify codes, fringes where base and modify codes alternate,
+// and single-pixel columns. Column 0 takes a base colour, as every coder writes it.
+int patternCode(int x, int y, int frame)
+{
+    int kind = y % 4;
+    if (kind == 0) return (x / 20 + frame + y / 4) % 16;
+    if (x == 0) return (frame + y) % 16;
+    if (kind == 1) return 16 * (1 + x / 16 % 3) + (x + frame) % 16;
+    if (kind == 2) return x % 2 ? 16 * (1 + x / 2 % 3) + (x * 7 + frame) % 16 : x / 2 % 16;
+    if (x % (5 + frame) == 0) return 15;
+    return x % 7 == 0 ? 48 + 9 : 0;
+}
+
+void putBe16(Bytes& bytes, int value)
+{
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+// One row as six 40-byte bitplanes, the plane of code bit 0 first.
+void appendPlaneRow(Bytes& bytes, const std::array<int, 320>& codes)
+{
+    for (int plane = 0; plane < 6; ++plane)
+        for (int byte = 0; byte < 40; ++byte) {
+            int packed = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (codes[static_cast<std::size_t>(8 * byte + bit)] >> plane & 1) packed |= 0x80 >> bit;
+            bytes.push_back(static_cast<std::uint8_t>(packed));
+        }
+}
+
+Bytes tarvexHeader(const Shape& shape)
+{
+    Bytes bytes{'T', 'R', 'V', 'X'};
+    for (int value : {shape.samplesPerFrame, shape.period, shape.channels, shape.height, 320}) putBe16(bytes, value);
+    return bytes;
+}
+
+// The pattern, and square waves that differ by frame and by channel.
+Bytes patternFile(const Shape& shape)
+{
+    Bytes bytes = tarvexHeader(shape);
+    for (int frame = 1; frame <= shape.frames; ++frame) {
+        std::array<int, 320> codes{};
+        for (int y = 0; y < shape.height; ++y) {
+            for (int x = 0; x < 320; ++x) codes[static_cast<std::size_t>(x)] = patternCode(x, y, frame);
+            appendPlaneRow(bytes, codes);
+        }
+        for (int channel = 0; channel < (shape.channels == 2 ? 2 : 1); ++channel)
+            for (int i = 0; i < shape.samplesPerFrame; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(i / (4 + frame + 3 * channel) % 2 ? 60 : -60));
+    }
+    return bytes;
+}
+
+constexpr int movieFrames = 25;
+
+// 25 frames of 200 lines at 25 per second with an 11025 Hz tone, through tarvconv.
+Bytes convertedMovie(const ScratchFolder& space)
+{
+    MovieHeader header;
+    header.frames = movieFrames;
+    std::vector<Picture> frames;
+    for (int f = 0; f < movieFrames; ++f) frames.push_back(patternPicture(header.height, f));
+    Bytes samples;
+    for (int i = 0; i < 11025 * 2; ++i)
+        samples.push_back(static_cast<std::uint8_t>(128 + std::lround(100 * std::sin(i * 2 * M_PI * 440 / 11025))));
+    EXPECT_TRUE(writeFileBytes(space.path("movie.avi"), simpleMovie(header, frames)));
+    EXPECT_TRUE(writeFileBytes(space.path("movie.wav"), wavFile(11025, 1, samples)));
+    ProgramResult run = runProgram(TARVCONV_PATH, {space.path("movie.avi")},
+                                   "y\n" + space.path("movie.wav") + "\n" + space.path("movie.trv") + "\ny\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    return readFileBytes(space.path("movie.trv"));
+}
+
+int be16(const Bytes& bytes, std::size_t at)
+{
+    return static_cast<std::int16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+// The period the player must set: the file's, or on PAL, where the colour
+// clock is 3546895 Hz, the one that keeps its sample rate; 447 with no sound.
+int playedPeriod(int period, int samplesPerFrame, bool ntsc)
+{
+    if (samplesPerFrame == 0) period = 447;
+    return ntsc ? period : static_cast<int>((2LL * period * 3546895 + 3579545) / (2 * 3579545));
+}
+
+// A PNG's pixels as 8-bit RGB, through ImageMagick.
+Bytes pixels(const std::string& png, const ScratchFolder& space)
+{
+    std::string raw = space.path("pixels.rgb");
+    ProgramResult run = runProgram("/usr/bin/convert", {png, "-depth", "8", "rgb:" + raw}, "");
+    EXPECT_EQ(run.status, 0) << run.output;
+    Bytes bytes = readFileBytes(raw);
+    std::remove(raw.c_str());
+    return bytes;
+}
+
+class AmigaRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string(TARVPLAY_AMIGA).empty() || !fileExists(TARVPLAY_AMIGA))
+            GTEST_SKIP() << "TarvPlay is not built: the m68k-linux-gnu binutils are not installed";
+        if (!fileExists(FS_UAE_PATH)) GTEST_SKIP() << "fs-uae is not installed";
+        for (const char* tool : {"Xvfb", "xdotool", "convert"})
+            if (findProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    }
+
+    // amiga-run on the test's own X server.
+    ProgramResult amigaRun(const std::vector<std::string>& arguments)
+    {
+        XvfbDisplay display;
+        if (!display.ready()) ADD_FAILURE() << "Xvfb did not start";
+        std::vector<std::string> command{"--player", TARVPLAY_AMIGA, "--timeout", "60"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return runProgram(AMIGA_RUN_PATH, command, "", 120);
+    }
+
+    ScratchFolder space;
+};
+
+class AmigaTest : public AmigaRun, public testing::WithParamInterface<AmigaCase> {};
+
+TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
+{
+    const AmigaCase& c = GetParam();
+    Bytes file = c.source == Source::Movie ? convertedMovie(space) : patternFile(c.shape);
+    ASSERT_GT(file.size(), 14u);
+    std::string trv = space.path("film.trv");
+    ASSERT_TRUE(writeFileBytes(trv, file));
+    int samples = be16(file, 4), period = be16(file, 6), height = be16(file, 10);
+    int frames = static_cast<int>((file.size() - 14) / (240 * height + samples * (be16(file, 8) == 2 ? 2 : 1)));
+
+    std::vector<std::string> arguments{c.ntsc ? "--ntsc" : "--pal"};
+    if (c.slow) arguments.insert(arguments.end(), {"--slow", std::to_string(c.slow)});
+    if (c.frame) arguments.insert(arguments.end(), {"--frame", std::to_string(c.frame), "--screenshot", space.path("shot.png")});
+    arguments.push_back(trv);
+    ProgramResult run = amigaRun(arguments);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // Every block started shows its picture or counts it late.
+    int blocks = c.frame ? c.frame : frames;
+    int shown = -1, late = -1, counted = -1, gaps = -1, played = -1;
+    char mode[8] = "";
+    std::size_t at = run.output.find("TarvPlay: shown ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at, "TarvPlay: shown %d frames, %d late, %d sound blocks, %d gaps, period %d %7s",
+                          &shown, &late, &counted, &gaps, &played, mode), 6) << run.output;
+    EXPECT_EQ(counted, blocks) << run.output;
+    EXPECT_EQ(shown + late, blocks) << run.output;
+    if (c.slow) {
+        // A disk too slow for the film: pictures go, the sound stays but for
+        // a block of silence when a whole read is tried again.
+        EXPECT_GT(late, 0) << run.output;
+        EXPECT_GT(shown, 0) << run.output;
+        EXPECT_LE(gaps, 2) << run.output;
+    }
+    EXPECT_EQ(played, playedPeriod(period, samples, c.ntsc)) << run.output;
+    EXPECT_STREQ(mode, c.ntsc ? "NTSC" : "PAL");
+    std::printf("%s", run.output.c_str());
+    if (!c.frame) return;
+
+    EXPECT_NE(run.output.find("TarvPlay: holding frame " + std::to_string(c.frame) + "\n"), std::string::npos) << run.output;
+    ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+    ASSERT_EQ(reference.status, 0) << reference.output;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", c.frame);
+    Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
+    EXPECT_EQ(firstDifference(expected, shot), "");
+}
+
+const AmigaCase cases[] = {
+    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0},
+    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0},
+    {"movie_start", Source::Movie, {}, false, 1, 0},
+    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0},
+    {"movie_end", Source::Movie, {}, false, movieFrames, 0},
+    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0},
+    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0},
+    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0},
+    {"slow_disk_held", Source::Movie, {}, false, movieFrames, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<AmigaCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
+{
+    Bytes file = patternFile({200, 320, 447, 1, 1});
+    file[10] = 0x01, file[11] = 0x2C;  // 300 lines
+    ASSERT_TRUE(writeFileBytes(space.path("bad.trv"), file));
+    ProgramResult run = amigaRun({space.path("bad.trv")});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
+}
+
+class AmigaInstall : public testing::Test {
+protected:
+    ScratchFolder space;
+};
+
+TEST_F(AmigaInstall, PlayerAndManualPageInPlace)
+{
+    std::string prefix = space.path("prefix");
+    ProgramResult installed = runProgram(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix}, "");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    std::string page = prefix + "/share/man/man1/tarvplay-amiga.1";
+    ASSERT_TRUE(fileExists(page));
+    ProgramResult lint = runProgram("/usr/bin/env", {"groff", "-man", "-ww", "-z", "-Tutf8", page}, "");
+    EXPECT_EQ(lint.status, 0);
+    EXPECT_EQ(lint.output, "") << "groff warns about the page";
+    if (std::string(TARVPLAY_AMIGA).empty()) GTEST_SKIP() << "TarvPlay is not built: the m68k-linux-gnu binutils are not installed";
+    EXPECT_EQ(firstDifference(readFileBytes(TARVPLAY_AMIGA), readFileBytes(prefix + "/share/tarvconv/amiga/TarvPlay")), "");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Reads that fail, in-process: a stream that gives n bytes and then fails
+// (a fopencookie reader), read through ByteFile's calls. The bytes before
+// the failure come; the failure ends the read with the file's path and the
+// reason; reads past a real end still give zeros.
+
+#include "platform/byte_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct FailingSource {
+    std::size_t left;  // bytes given before every read fails
+    std::uint8_t next = 0;
+};
+
+ssize_t readOrFail(void* cookie, char* buffer, std::size_t size)
+{
+    auto& source = *static_cast<FailingSource*>(cookie);
+    if (source.left == 0) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min(size, source.left);
+    for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<char>(source.next++);
+    source.left -= n;
+    return static_cast<ssize_t>(n);
+}
+
+void openFailing(ByteFile& file, FailingSource& source)
+{
+    cookie_io_functions_t io{readOrFail, nullptr, nullptr, nullptr};
+    adoptStream(file, fopencookie(&source, "rb", io), "failing.avi");
+}
+
+struct Call {
+    const char* name;
+    void (*make)(ByteFile& file);
+};
+
+const Call calls[] = {
+    {"readBytes", [](ByteFile& file) {
+         std::uint8_t bytes[100];
+         readBytes(file, bytes, sizeof bytes);
+     }},
+    {"skipBytes", [](ByteFile& file) { skipBytes(file, 100); }},
+    {"atEndOfFile", [](ByteFile& file) { atEndOfFile(file); }},
+};
+
+TEST(ByteFileFailure, EveryCallEndsWithThePathAndTheReason)
+{
+    for (const Call& call : calls) {
+        for (std::size_t given : {0u, 1u, 99u}) {
+            FailingSource source{given};
+            ByteFile file;
+            openFailing(file, source);
+            std::vector<std::uint8_t> before(given);
+            EXPECT_EQ(readBytes(file, before.data(), given), given) << call.name;
+            try {
+                call.make(file);
+                ADD_FAILURE() << call.name << " after " << given << " bytes did not fail";
+            } catch (const ReadFailure& failure) {
+                EXPECT_EQ(failure.path, "failing.avi");
+                EXPECT_EQ(failure.error, EIO) << std::strerror(failure.error);
+            }
+        }
+    }
+}
+
+TEST(ByteFileFailure, ReadsPastTheEndAreNoFailure)
+{
+    std::uint8_t bytes[4] = {1, 2, 3, 4};
+    ByteFile file;
+    adoptStream(file, fmemopen(bytes, sizeof bytes, "rb"), "short.avi");
+    std::uint8_t read[8];
+    std::memset(read, 0xFF, sizeof read);
+    EXPECT_EQ(readBytes(file, read, sizeof read), 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(read, read + 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 0, 0, 0, 0}));
+    skipBytes(file, 1000);
+    EXPECT_TRUE(atEndOfFile(file));
+}
+
+}  // namespace
