@@ -79,13 +79,16 @@ inline FrameChunk frameChunkLayout(std::int32_t size, std::int16_t height)
     return FrameChunk{false, read, paddedSize(size) - read};
 }
 
-// The next picture row of a frame chunk; rows beyond the chunk's data are black.
+// The next `count` picture rows of a frame chunk, in one read: they follow
+// each other in the chunk as in the group. Rows beyond the chunk's data
+// are black.
 template <MovieBytes Movie>
-void readFrameRow(Movie& movie, std::uint8_t* row, std::int64_t& pictureBytesLeft)
+void readFrameRowsAtOnce(Movie& movie, std::uint8_t* rows, int count, std::int64_t& pictureBytesLeft)
 {
-    auto n = static_cast<std::size_t>(std::min<std::int64_t>(rowInputBytes, pictureBytesLeft));
-    readMovieBytes(movie, row, n);
-    std::memset(row + n, 0, rowInputBytes - n);
+    auto wanted = static_cast<std::size_t>(rowInputBytes) * static_cast<std::size_t>(count);
+    auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(wanted), pictureBytesLeft));
+    readMovieBytes(movie, rows, n);
+    std::memset(rows + n, 0, wanted - n);
     pictureBytesLeft -= static_cast<std::int64_t>(n);
 }
 
@@ -107,7 +110,7 @@ struct RowGroup {
 };
 
 // Reads the picture rows of a frame chunk in the order the movie stores
-// them, one read per row, and hands them to codeRows a group at a time, the
+// them, one read per group, and hands them to codeRows a group at a time, the
 // last group of a frame holding what is left; then passes over the rest of
 // the chunk. A repeated frame hands no row: the picture stays as it stands.
 template <MovieBytes Movie, class RowCoder>
@@ -119,10 +122,8 @@ void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bo
     std::int64_t left = chunk.pictureBytes;
     for (int rowsRead = 0; rowsRead < height; rowsRead += group.count) {
         group.count = std::min(rowGroupRows, height - rowsRead);
-        for (int i = 0; i < group.count; ++i) {
-            readFrameRow(movie, group.bytes[i], left);
-            group.y[i] = rowIndex(rowsRead + i, height, topDown);
-        }
+        readFrameRowsAtOnce(movie, reinterpret_cast<std::uint8_t*>(&group.bytes), group.count, left);
+        for (int i = 0; i < group.count; ++i) group.y[i] = rowIndex(rowsRead + i, height, topDown);
         codeRows(group);
     }
     skipMovieBytes(movie, chunk.restBytes);

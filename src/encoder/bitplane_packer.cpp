@@ -39,6 +39,7 @@ __attribute__((target("avx2"))) void packPlaneRowAvx2(const CodeRow& codes, Plan
     for (int x = 0; x < rowPixels; x += 32) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes.code + x));
         v = _mm256_shuffle_epi8(v, reverseEights);
+#pragma GCC unroll 6
         for (int p = 0; p < planeCount; ++p) {
             auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(v, 7 - p)));
             std::memcpy(out.bytes + planeBytes * p + x / 8, &bits, sizeof bits);

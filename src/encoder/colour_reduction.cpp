@@ -1,8 +1,8 @@
 #include "encoder/colour_reduction.h"
 
 #include "encoder/byte_order.h"
+#include "encoder/cpu_choice.h"
 
-#include <array>
 #include <cstring>
 
 // A 5-bit value v becomes v >> 1, or on a raising square min(15, (v + 1) >> 1).
@@ -48,14 +48,13 @@ constexpr RaisingSquares makeRaisingSquares()
 
 constexpr RaisingSquares raisingSquares = makeRaisingSquares();
 
-}  // namespace
-
 // All three components at once, in the word's own lanes: the kept bits
 // shifted down, plus the dropped bit where the square raises; a lane of 16
 // has its bit 4 set, which takes the one back. No lane carries into the next.
 // The lanes never share memory with the row (__restrict says so), which
-// lets the compiler work the row as vectors.
-void reduceRowLanes(const std::uint8_t* __restrict row, std::int16_t y, bool dither, LaneRow& __restrict out)
+// lets the compiler work the row as vectors, as wide as the form's target.
+[[gnu::always_inline]] inline void reduceWords(const std::uint8_t* __restrict row, std::int16_t y, bool dither,
+                                               LaneRow& __restrict out)
 {
     const std::uint16_t* raise = raisingSquares.rows[dither ? y & 1 : 2];
     for (int x = 0; x < rowPixels; ++x) {
@@ -65,4 +64,32 @@ void reduceRowLanes(const std::uint8_t* __restrict row, std::int16_t y, bool dit
         auto value = static_cast<std::uint16_t>((word >> 1 & keptBits) + (word & raise[x]));
         out.lanes[x] = static_cast<std::uint16_t>(value - (value >> 4 & droppedBits));
     }
+}
+
+}  // namespace
+
+void reduceRowLanesPortable(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out)
+{
+    reduceWords(row, y, dither, out);
+}
+
+#ifdef TARV_AVX2_FORMS
+__attribute__((target("avx2"))) void reduceRowLanesAvx2(const std::uint8_t* row, std::int16_t y, bool dither,
+                                                        LaneRow& out)
+{
+    reduceWords(row, y, dither, out);
+}
+#else
+void reduceRowLanesAvx2(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out)
+{
+    reduceWords(row, y, dither, out);
+}
+#endif
+
+void reduceRowLanes(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out)
+{
+    if (avx2Available())
+        reduceRowLanesAvx2(row, y, dither, out);
+    else
+        reduceRowLanesPortable(row, y, dither, out);
 }

@@ -15,3 +15,8 @@ void reduceRow(const std::uint8_t* row, std::int16_t y, bool dither, ComponentRo
 // The same reduction as the frame loop makes it: the row's words in place,
 // the components left in the lanes the coder takes.
 void reduceRowLanes(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out);
+
+// The forms reduceRowLanes picks from, for the tests: the same loop
+// compiled for every target's vectors and for AVX2's.
+void reduceRowLanesPortable(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out);
+void reduceRowLanesAvx2(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out);

@@ -125,4 +125,4 @@ inline void encodeHamRow(const ComponentRow& row, CodeRow& out)
 
 // Rows that the frame loops hand the coder at once: each row's running
 // colour starts afresh, so the rows of a group are coded side by side.
-inline constexpr int hamRowsTogether = 16;
+inline constexpr int hamRowsTogether = 32;

@@ -18,3 +18,7 @@ struct RoundingToggles {
 // One row of 320 pixel words (640 bytes, little-endian) to 4-bit components
 // in the lanes the coder takes.
 void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out);
+
+// The forms reduceRowAlternating picks from, for the tests.
+void reduceRowAlternatingPortable(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out);
+void reduceRowAlternatingAvx2(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out);

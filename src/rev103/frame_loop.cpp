@@ -3,9 +3,9 @@
 //   walkMovieChunks   avi/chunk_walk.h          reads a chunk's id and size; "00dc" or "00db" is a frame
 //   convertFrame      here                      one frame chunk: its rows, then its record
 //   readFrameRows     avi/chunk_walk.h          rows in the movie's order (bottom row first unless top-down),
-//                                               640 bytes of RGB555 each, sixteen at a time; missing rows black
+//                                               640 bytes of RGB555 each, 32 at a time; missing rows black
 //   reduceRowLanes    encoder/colour_reduction  RGB555 to 4-bit components, with the checkerboard when dithering
-//   encodeHamGroup    encoder/ham_row_group     the sixteen rows to HAM6 codes side by side; the shown colours
+//   encodeHamGroup    encoder/ham_row_group     the 32 rows to HAM6 codes side by side; the shown colours
 //                                               go to the preview
 //   packPlaneRow      encoder/bitplane_packer   codes to six 40-byte bitplanes, at the row's place in the image
 //   writeFrameRecord  here                      the image's rows top row first, then the frame's sound
@@ -34,7 +34,7 @@ struct FramePath {
     RowGroup rows;
     LaneRow lanes[rowGroupRows];
     CodeRow codes[rowGroupRows];
-    GroupShownLanes shown;
+    GroupShownColours shown;
     FrameImage image;
     AudioBlock left;
     AudioBlock right;
@@ -61,7 +61,8 @@ void encodeRows(FramePath& path)
     if (!path.drawing) return;
     for (int r = 0; r < path.rows.count; ++r) {
         std::uint32_t* row = previewRow(*path.preview, path.rows.y[r]);
-        for (int x = 0; x < rowPixels; ++x) showPixel(row, x, fromLanes(path.shown.lanes[x][r]));
+        for (int x = 0; x < rowPixels; ++x)
+            showPixel(row, x, Rgb4{path.shown.red[x][r], path.shown.green[x][r], path.shown.blue[x][r]});
     }
 }
 

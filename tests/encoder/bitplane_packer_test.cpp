@@ -1,10 +1,10 @@
 #include "encoder/bitplane_packer.h"
-#include "encoder/cpu_choice.h"
+
+#include "support/code_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -78,13 +78,7 @@ void packOneBitAtATime(const CodeRow& codes, PlaneRow& out)
         }
 }
 
-struct PackForm {
-    const char* name;
-    void (*pack)(const CodeRow&, PlaneRow&);
-    bool available;
-};
-
-void PrintTo(const PackForm& form, std::ostream* out) { *out << form.name << (form.available ? "" : ", not on this CPU"); }
+using PackForm = CodeForm<void(const CodeRow&, PlaneRow&)>;
 
 class PackForms : public ::testing::TestWithParam<PackForm> {};
 
@@ -99,16 +93,13 @@ TEST_P(PackForms, EqualPackingOneBitAtATime)
             code = static_cast<HamCode>(state >> 26);  // 0 to 63
         }
         PlaneRow fast, plain;
-        GetParam().pack(codes, fast);
+        GetParam().run(codes, fast);
         packOneBitAtATime(codes, plain);
         ASSERT_EQ(0, std::memcmp(fast.bytes, plain.bytes, planeRowBytes)) << "trial " << trial;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, PackForms,
-                         ::testing::Values(PackForm{"Portable", packPlaneRowPortable, true},
-                                           PackForm{"Avx2", packPlaneRowAvx2, avx2Available()},
-                                           PackForm{"Chosen", packPlaneRow, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, PackForms, codeForms(packPlaneRowPortable, packPlaneRowAvx2, packPlaneRow),
+                         CodeFormName{});
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "encoder/ham_encoder.h"
 #include "support/movie_fixture.h"
 
+#include "support/code_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,8 +71,13 @@ TEST(ReduceRow, TopBitOfTheWordIsIgnored)
 
 namespace {
 
-TEST(ReduceRowLanes, EqualsThePlainReductionOverRandomRows)
+using ReduceForm = CodeForm<void(const std::uint8_t*, std::int16_t, bool, LaneRow&)>;
+
+class ReduceRowLanes : public ::testing::TestWithParam<ReduceForm> {};
+
+TEST_P(ReduceRowLanes, EqualsThePlainReductionOverRandomRows)
 {
+    if (!GetParam().available) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(103);
     for (int round = 0; round < 200; ++round) {
         std::uint8_t row[rowInputBytes];
@@ -80,11 +87,14 @@ TEST(ReduceRowLanes, EqualsThePlainReductionOverRandomRows)
         ComponentRow plain;
         LaneRow lanes;
         reduceRow(row, y, dither, plain);
-        reduceRowLanes(row, y, dither, lanes);
+        GetParam().run(row, y, dither, lanes);
         for (int x = 0; x < rowPixels; ++x)
             ASSERT_EQ(fromLanes(lanes.lanes[x]), at(plain, x)) << "round " << round << " column " << x;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReduceRowLanes, codeForms(reduceRowLanesPortable, reduceRowLanesAvx2, reduceRowLanes),
+                         CodeFormName{});
 
 TEST(ByteOrder, LittleEndianValuesOnEitherHost)
 {

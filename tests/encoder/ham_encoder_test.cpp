@@ -1,13 +1,13 @@
-#include "encoder/cpu_choice.h"
 #include "encoder/ham_encoder.h"
 #include "encoder/ham_row_group.h"
+
+#include "support/code_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -203,35 +203,33 @@ LaneRow laneRow(const ComponentRow& row)
     return lanes;
 }
 
-TEST(HamVectorStep, EqualsTheStepsForEveryPixelAndShownColour)
+TEST(HamByteStep, EqualsTheStepsForEveryPixelAndShownColour)
 {
-    constexpr int width = sizeof(HamLanes8) / 2;
+    constexpr int width = sizeof(HamBytes16);
     for (unsigned before = 0; before < 4096; ++before) {
         for (unsigned first = 0; first < 4096; first += width) {
-            HamLanes8 pixels, shown;
+            HamBytes16 red, green, blue;
             for (int i = 0; i < width; ++i) {
-                pixels[i] = static_cast<std::uint16_t>(toLanes(unpackRgb4(first + i)));
-                shown[i] = static_cast<std::uint16_t>(toLanes(unpackRgb4(before)));
+                Rgb4 pixel = unpackRgb4(first + i);
+                red[i] = pixel.red;
+                green[i] = pixel.green;
+                blue[i] = pixel.blue;
             }
-            HamLanes8 codes = hamVectorStep<HamLanes8, HamDistances8>(pixels, shown);
+            Rgb4 was = unpackRgb4(before);
+            ShownBytes<HamBytes16> shown{HamBytes16{} + was.red, HamBytes16{} + was.green, HamBytes16{} + was.blue};
+            HamBytes16 codes = hamByteStep<HamBytes16, HamSignedBytes16>(red, green, blue, shown);
             for (int i = 0; i < width; ++i) {
-                Rgb4 stepShown = unpackRgb4(before);
+                Rgb4 stepShown = was;
                 HamCode expected = encodeStepByStep(unpackRgb4(first + i), stepShown);
-                if (codes[i] != expected || !(fromLanes(shown[i]) == stepShown))
-                    FAIL() << "pixel " << std::hex << first + i << " shown " << before << ": code " << codes[i]
+                if (codes[i] != expected || !(Rgb4{shown.red[i], shown.green[i], shown.blue[i]} == stepShown))
+                    FAIL() << "pixel " << std::hex << first + i << " shown " << before << ": code " << int{codes[i]}
                            << ", expected " << int{expected};
             }
         }
     }
 }
 
-struct GroupForm {
-    const char* name;
-    void (*encode)(const LaneRow*, CodeRow*, GroupShownLanes*);
-    bool available;
-};
-
-void PrintTo(const GroupForm& form, std::ostream* out) { *out << form.name << (form.available ? "" : ", not on this CPU"); }
+using GroupForm = CodeForm<void(const LaneRow*, CodeRow*, GroupShownColours*)>;
 
 class EncodeHamGroup : public ::testing::TestWithParam<GroupForm> {};
 
@@ -243,29 +241,28 @@ TEST_P(EncodeHamGroup, EveryRowEqualsTheStepsRowByRow)
         ComponentRow rows[hamRowsTogether];
         LaneRow lanes[hamRowsTogether];
         CodeRow codes[hamRowsTogether], unnoted[hamRowsTogether];
-        GroupShownLanes shown;
+        GroupShownColours shown;
         for (int r = 0; r < hamRowsTogether; ++r) {
             rows[r] = randomRow(random, (round + r) % 3);
             lanes[r] = laneRow(rows[r]);
         }
-        GetParam().encode(lanes, codes, &shown);
-        GetParam().encode(lanes, unnoted, nullptr);
+        GetParam().run(lanes, codes, &shown);
+        GetParam().run(lanes, unnoted, nullptr);
         for (int r = 0; r < hamRowsTogether; ++r) {
             Coded expected = encodeRowStepByStep(rows[r]), alone = encode(rows[r]);
             auto sameCodes = [&](const CodeRow& a) { return std::equal(a.code, a.code + rowPixels, expected.codes.code); };
             ASSERT_TRUE(sameCodes(codes[r]) && sameCodes(unnoted[r]) && sameCodes(alone.codes))
                 << "round " << round << " row " << r;
             for (int x = 0; x < rowPixels; ++x)
-                ASSERT_EQ(fromLanes(shown.lanes[x][r]), expected.shown[static_cast<std::size_t>(x)]) << "column " << x;
+                ASSERT_EQ((Rgb4{shown.red[x][r], shown.green[x][r], shown.blue[x][r]}),
+                          expected.shown[static_cast<std::size_t>(x)])
+                    << "column " << x;
             ASSERT_EQ(alone.shown, expected.shown);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, EncodeHamGroup,
-                         ::testing::Values(GroupForm{"Portable", encodeHamGroupPortable, true},
-                                           GroupForm{"Avx2", encodeHamGroupAvx2, avx2Available()},
-                                           GroupForm{"Chosen", encodeHamGroup, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, EncodeHamGroup, codeForms(encodeHamGroupPortable, encodeHamGroupAvx2, encodeHamGroup),
+                         CodeFormName{});
 
 }  // namespace

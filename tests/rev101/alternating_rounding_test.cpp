@@ -2,6 +2,7 @@
 
 #include "encoder/ham_encoder.h"
 #include "expected_output.h"
+#include "support/code_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,13 @@ void reduceRowPixelByPixel(const std::uint8_t* row, RoundingToggles& toggles, Co
     }
 }
 
-TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
+using RoundingForm = CodeForm<void(const std::uint8_t*, RoundingToggles&, LaneRow&)>;
+
+class AlternatingForms : public ::testing::TestWithParam<RoundingForm> {};
+
+TEST_P(AlternatingForms, EqualThePixelByPixelRoundingOverRandomRows)
 {
+    if (!GetParam().available) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(101);
     RoundingToggles toggles{}, expectedToggles{};
     for (int round = 0; round < 200; ++round) {
@@ -123,7 +129,7 @@ TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
         putRowBytes(words.data(), row);
         LaneRow out;
         ComponentRow expected;
-        reduceRowAlternating(row, toggles, out);
+        GetParam().run(row, toggles, out);
         reduceRowPixelByPixel(row, expectedToggles, expected);
         ComponentRow got = componentRow(out);
         ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "round " << round;
@@ -132,5 +138,9 @@ TEST(ReduceRowAlternating, EqualsThePixelByPixelRoundingOverRandomRows)
         ASSERT_EQ(toggles.blue, expectedToggles.blue);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, AlternatingForms,
+                         codeForms(reduceRowAlternatingPortable, reduceRowAlternatingAvx2, reduceRowAlternating),
+                         CodeFormName{});
 
 }  // namespace
