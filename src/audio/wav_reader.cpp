@@ -35,19 +35,24 @@ WavHeader readWavHeader(ByteFile& wav, std::int16_t frameRate)
     return header;
 }
 
+void signFrameSamples(const std::uint8_t* bytes, const AudioInfo& audio, std::int8_t* left, std::int8_t* right)
+{
+    int n = audio.samplesPerFrame;
+    if (!isStereo(audio)) {
+        for (int i = 0; i < n; ++i) left[i] = static_cast<std::int8_t>(bytes[i] ^ 0x80);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        left[i] = static_cast<std::int8_t>(bytes[2 * i] ^ 0x80);
+        right[i] = static_cast<std::int8_t>(bytes[2 * i + 1] ^ 0x80);
+    }
+}
+
 void readFrameAudio(ByteFile& wav, const AudioInfo& audio, std::int8_t* left, std::int8_t* right)
 {
     // Samples past the end of the WAV read as 0 and so become -128.
     std::uint8_t bytes[2 * maxSamplesPerFrame];
     int n = audio.samplesPerFrame;
-    if (!isStereo(audio)) {
-        readBytes(wav, bytes, static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) left[i] = static_cast<std::int8_t>(bytes[i] ^ 0x80);
-        return;
-    }
-    readBytes(wav, bytes, static_cast<std::size_t>(2 * n));
-    for (int i = 0; i < n; ++i) {
-        left[i] = static_cast<std::int8_t>(bytes[2 * i] ^ 0x80);
-        right[i] = static_cast<std::int8_t>(bytes[2 * i + 1] ^ 0x80);
-    }
+    readBytes(wav, bytes, static_cast<std::size_t>(isStereo(audio) ? 2 * n : n));
+    signFrameSamples(bytes, audio, left, right);
 }

@@ -45,6 +45,11 @@ struct WavHeader {
 // to its first sample, and derives the playback values for the frame rate.
 WavHeader readWavHeader(ByteFile& wav, std::int16_t frameRate);
 
+// One frame's unsigned samples (interleaved left, right for two channels)
+// made signed into left and, for two channels, right; each holds
+// samplesPerFrame samples.
+void signFrameSamples(const std::uint8_t* bytes, const AudioInfo& audio, std::int8_t* left, std::int8_t* right);
+
 // Reads one frame's samples into left and, for two channels, right; each
 // holds samplesPerFrame samples.
 void readFrameAudio(ByteFile& wav, const AudioInfo& audio, std::int8_t* left, std::int8_t* right);

@@ -1,7 +1,10 @@
 // A conversion allocates what it needs once: a movie of 200 frames costs
-// as many heap allocations as one of 10.
+// as many heap allocations as one of 10, for the converter and for
+// tarvmake's frames, coded on several threads and written with the kept inputs.
 
+#include "frame_ring.h"
 #include "rev103/tarvconv_run.h"
+#include "tarvex_sink.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 
@@ -65,6 +68,47 @@ TEST(Allocations, IndependentOfTheMovieLength)
     for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(display);
     allocationsOfConversion(1);  // what a process allocates once, whatever it runs
     long ten = allocationsOfConversion(10), twoHundred = allocationsOfConversion(200);
+    EXPECT_GT(ten, 0);
+    EXPECT_EQ(ten, twoHundred);
+}
+
+long allocationsOfTarvmakeFrames(int frames)
+{
+    ScratchFolder space;
+    Options options;
+    options.revision = Revision::rev101;  // its toggles handed on from thread to thread
+    MovieFormat format{25, 216, audioInfoFor(22050, 2, 25)};
+    FrameShape shape{Placement{320, 150, 0, 33}, 216, 2 * 882};
+    long before = allocations;
+    {
+        TarvexSink sink(space.path("out.trv"), format);
+        ConverterInputs kept(space.folder, format);
+        ToggleChain chain;
+        FrameRing ring(shape, 4, [&] { return makeFrameCoder(options, chain); });
+        auto write = [&](const FrameSlot& slot) {
+            sink.writeRecord(slot.image, slot.sound.data());
+            kept.writeFrame(slot.words.data(), slot.sound.data());
+        };
+        for (int f = 0; f < frames; ++f) {
+            FrameSlot& slot = ring.nextSlot(write);
+            std::fill(slot.scaled.begin(), slot.scaled.end(), static_cast<std::uint8_t>(f));
+            std::fill(slot.sound.begin(), slot.sound.end(), static_cast<std::uint8_t>(f));
+            ring.submit();
+            ring.writeCoded(write, false);
+        }
+        ring.writeCoded(write, true);
+        kept.commit();
+        sink.commit();
+    }
+    long used = allocations - before;
+    EXPECT_EQ(readFileBytes(space.path("out.trv")).size(), 14u + static_cast<std::size_t>(frames) * (216 * 240 + 2 * 882));
+    return used;
+}
+
+TEST(Allocations, OfTarvmakesFramesIndependentOfTheMovieLength)
+{
+    allocationsOfTarvmakeFrames(1);
+    long ten = allocationsOfTarvmakeFrames(10), twoHundred = allocationsOfTarvmakeFrames(200);
     EXPECT_GT(ten, 0);
     EXPECT_EQ(ten, twoHundred);
 }

@@ -1,5 +1,5 @@
 // cmake --install puts the programs and their manual pages in place, and the
-// installed tarvmake finds the installed converter beside itself.
+// installed tarvmake converts a clip from there.
 
 #include "interop/media.h"
 

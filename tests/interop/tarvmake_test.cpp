@@ -1,286 +1,364 @@
-// tarvmake end to end: ffmpeg makes a short clip, tarvmake turns it into a
-// Tarvex file, and the file's pictures and sound are checked against the clip.
+// tarvmake end to end: ffmpeg makes short clips, tarvmake turns them into
+// Tarvex files, and the files' pictures and sound are checked against what
+// the clips hold: geometry, sync, lengths, the converters' own bytes.
 
-#include "interop/media.h"
+#include "interop/tarvmake_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 #include <filesystem>
-#include <sys/stat.h>
+#include <ostream>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr double psnrFloor = 18.0;
-
-// Clips made once for every test here.
+// Clips made for the tests here, each when a test first wants it (ctest
+// runs every test in a process of its own).
 struct Clips {
     std::string folder;
-    std::string halves;   // 640 x 360 at 30 fps, 2 s: red top half, blue bottom half; 1 s of stereo sound
-    std::string pattern;  // testsrc2, 320 x 200 at 25 fps, 1 s, no sound
-    std::string sound;    // a WAV alone, no picture
-    std::string noFfmpegPath;  // a PATH of every program but ffmpeg and ffprobe
+    std::string made[3];
+
+    const std::string& clip(int which, const char* name, const std::vector<std::string>& arguments)
+    {
+        if (made[which].empty()) {
+            made[which] = folder + "/" + name;
+            std::vector<std::string> command = arguments;
+            command.push_back(made[which]);
+            makeClip(command);
+        }
+        return made[which];
+    }
+    // 640 x 360 at 30 fps, 2 s: red top half, blue bottom half; 1 s of stereo sound
+    const std::string& halves()
+    {
+        return clip(0, "halves.mkv",
+                    {"-f", "lavfi", "-i", "color=red:s=640x360:r=30,drawbox=y=180:h=180:w=640:color=blue:t=fill",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-t", "2", "-ac", "2",
+                     "-c:v", "mpeg4", "-q:v", "2", "-c:a", "mp2"});
+    }
+    // testsrc2, 320 x 200 at 25 fps, 1 s, no sound
+    const std::string& pattern()
+    {
+        return clip(1, "pattern.mkv",
+                    {"-f", "lavfi", "-i", "testsrc2=size=320x200:rate=25", "-t", "1", "-c:v", "mpeg4", "-q:v", "2"});
+    }
+    // 2 s of a 440 Hz sine at 1/8 of full scale, with a grey picture
+    const std::string& quiet()
+    {
+        return clip(2, "quiet.mkv",
+                    {"-f", "lavfi", "-i", "color=gray:s=64x48:r=25", "-f", "lavfi", "-i",
+                     "aevalsrc=0.125*sin(2*PI*440*t):s=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+    }
 };
 
 Clips clips;
 
-void makeClip(const std::vector<std::string>& arguments)
-{
-    ProgramResult made = runFfmpeg(arguments);
-    ASSERT_EQ(made.status, 0) << made.output;
-}
-
-// A folder of links to every program of /usr/bin but ffmpeg's.
-std::string pathWithoutFfmpeg(const std::string& folder)
-{
-    std::string bin = folder + "/bin";
-    std::filesystem::create_directory(bin);
-    for (const auto& entry : std::filesystem::directory_iterator("/usr/bin")) {
-        std::string name = entry.path().filename();
-        if (name != "ffmpeg" && name != "ffprobe") std::filesystem::create_symlink(entry.path(), bin + "/" + name);
-    }
-    return bin;
-}
-
 class TarvmakeTest : public WithScratchFolder<> {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { clips.folder = makeScratchFolder(); }
+    static void TearDownTestSuite()
     {
-        clips.folder = makeScratchFolder();
-        clips.halves = clips.folder + "/halves.mkv";
-        clips.pattern = clips.folder + "/pattern.mkv";
-        clips.sound = clips.folder + "/sound.wav";
-        makeClip({"-f", "lavfi", "-i", "color=red:s=640x360:r=30,drawbox=y=180:h=180:w=640:color=blue:t=fill",
-                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-t", "2", "-ac", "2",
-                  "-c:v", "mpeg4", "-q:v", "2", "-c:a", "mp2", clips.halves});
-        makeClip({"-f", "lavfi", "-i", "testsrc2=size=320x200:rate=25", "-t", "1", "-c:v", "mpeg4", "-q:v", "2",
-                  clips.pattern});
-        makeClip({"-f", "lavfi", "-i", "sine=duration=1", clips.sound});
-        clips.noFfmpegPath = pathWithoutFfmpeg(clips.folder);
-    }
-    static void TearDownTestSuite() { removeScratchFolder(clips.folder); }
-
-    void SetUp() override
-    {
-        WithScratchFolder<>::SetUp();
-        temporary = folder + "/tmp";
-        std::filesystem::create_directory(temporary);
+        removeScratchFolder(clips.folder);
+        clips = Clips{};
     }
 
-    // tarvmake from the source tree, with its temporary files in a folder of
-    // the test's own and no display for the converter's window.
-    ProgramResult tarvmake(const std::vector<std::string>& arguments, const std::string& path = "")
-    {
-        std::vector<std::string> command{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "TMPDIR=" + temporary,
-                                         "TARVCONV=" TARVCONV_PATH, "TARVCONV101=" TARVCONV101_PATH};
-        if (!path.empty()) command.push_back("PATH=" + path);
-        command.push_back(TARVMAKE_PATH);
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return runProgram("/usr/bin/env", command, "");
-    }
-
-    bool temporaryFilesRemoved() { return std::filesystem::is_empty(temporary); }
-
-    std::string temporary;
+    ProgramResult tarvmake(const std::vector<std::string>& arguments) { return runTarvmake(arguments, {}); }
 };
 
-enum class RowColour { black, red, blue, other };
+enum class Colour { black, red, blue, other };
 
-RowColour rowColour(const std::uint8_t* row)
+Colour colourAt(const Bytes& rgb, std::size_t at)
 {
-    long sum[3] = {};
-    for (int x = 0; x < 320; ++x)
-        for (int c = 0; c < 3; ++c) sum[c] += row[3 * x + c];
-    long r = sum[0] / 320, g = sum[1] / 320, b = sum[2] / 320;
-    if (r < 40 && g < 40 && b < 40) return RowColour::black;
-    if (r > 180 && g < 60 && b < 60) return RowColour::red;
-    if (b > 180 && r < 60 && g < 60) return RowColour::blue;
-    return RowColour::other;
+    int r = rgb[at], g = rgb[at + 1], b = rgb[at + 2];
+    if (r < 40 && g < 40 && b < 40) return Colour::black;
+    if (r > 180 && g < 60 && b < 60) return Colour::red;
+    if (b > 180 && r < 60 && g < 60) return Colour::blue;
+    return Colour::other;
 }
 
 struct Band {
     int first, last;  // rows, both included
-    RowColour colour;
+    Colour colour;
 };
 
-// Every row of every frame inside a band has the band's colour; the row at
+// Inside every band of every frame, the pixel in the middle column has the
+// band's colour, and with a bar at the sides column 10 is black; the row at
 // each edge of a band may blend with its neighbour.
-void expectBands(const Bytes& rgb, int height, const std::vector<Band>& bands)
+void expectBands(const Bytes& rgb, int height, const std::vector<Band>& bands, bool sideBars)
 {
     std::size_t frameBytes = std::size_t{320} * 3 * height;
     ASSERT_GT(rgb.size(), 0u);
     for (std::size_t frame = 0; frame < rgb.size() / frameBytes; ++frame)
         for (const Band& band : bands)
-            for (int y = band.first + 1; y < band.last; ++y)
-                ASSERT_EQ(rowColour(&rgb[frame * frameBytes + std::size_t{320} * 3 * y]), band.colour)
-                    << "frame " << frame << " row " << y;
+            for (int y = band.first + 1; y < band.last; ++y) {
+                std::size_t row = frame * frameBytes + std::size_t{320} * 3 * y;
+                ASSERT_EQ(colourAt(rgb, row + 3 * 160), band.colour) << "frame " << frame << " row " << y;
+                if (sideBars) {
+                    ASSERT_EQ(colourAt(rgb, row + 3 * 10), Colour::black) << "frame " << frame << " row " << y;
+                }
+            }
 }
 
-struct MadeCase {
+struct GeometryCase {
     const char* name;
     std::vector<std::string> options;
-    std::int64_t frames;
     int height;
-    int samplesPerFrame;
-    int period;
-    int channels;
     std::vector<Band> bands;
-    std::int64_t firstSilentFrame;  // from here on every sample is silence (0 once signed)
+    bool sideBars;
 };
 
-const MadeCase madeCases[] = {
-    // 16:9 letterboxed into 200 lines: 320 x 180 between bars of 10 lines.
-    {"defaults_letterbox", {}, 50, 200, 440, 325, 1,
-     {{0, 9, RowColour::black}, {10, 99, RowColour::red}, {100, 189, RowColour::blue}, {190, 199, RowColour::black}},
-     26},
-    {"crop_216_stereo", {"--fit", "crop", "--height", "216", "--stereo", "--duration", "1"}, 25, 216, 440, 325, 2,
-     {{0, 107, RowColour::red}, {108, 215, RowColour::blue}}, 26},
-    {"start_fps_rate", {"--start", "1.5", "--fps", "10", "--rate", "8000", "--no-dither"}, 5, 200, 800, 447, 1,
-     {{10, 99, RowColour::red}, {100, 189, RowColour::blue}}, 0},
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+
+// The 16:9 clip on an NTSC screen (lores pixels 5:6) fills 320 x 150;
+// below 150 lines it is pillarboxed, and crop cuts the middle out of it.
+const GeometryCase geometryCases[] = {
+    {"letterbox_1", {"--height", "1"}, 1, {}, false},
+    {"letterbox_3", {"--height", "3"}, 3, {}, false},
+    {"letterbox_117", {"--height", "117"}, 117, {{0, 58, Colour::red}, {59, 116, Colour::blue}}, true},
+    {"letterbox_151", {"--height", "151"}, 151, {{0, 74, Colour::red}, {75, 149, Colour::blue}, {150, 150, Colour::black}},
+     false},
+    {"letterbox_200", {}, 200,
+     {{0, 24, Colour::black}, {25, 99, Colour::red}, {100, 174, Colour::blue}, {175, 199, Colour::black}}, false},
+    {"letterbox_216", {"--height", "216"}, 216,
+     {{0, 32, Colour::black}, {33, 107, Colour::red}, {108, 182, Colour::blue}, {183, 215, Colour::black}}, false},
+    {"square_200", {"--aspect", "square"}, 200,
+     {{0, 9, Colour::black}, {10, 99, Colour::red}, {100, 189, Colour::blue}, {190, 199, Colour::black}}, false},
+    {"pal_216", {"--aspect", "pal", "--height", "216"}, 216,
+     {{0, 11, Colour::black}, {12, 107, Colour::red}, {108, 203, Colour::blue}, {204, 215, Colour::black}}, false},
+    {"crop_1", {"--fit", "crop", "--height", "1"}, 1, {}, false},
+    {"crop_3", {"--fit", "crop", "--height", "3"}, 3, {}, false},
+    {"crop_117", {"--fit", "crop", "--height", "117"}, 117, {{0, 58, Colour::red}, {59, 116, Colour::blue}}, false},
+    {"crop_151", {"--fit", "crop", "--height", "151"}, 151, {{0, 75, Colour::red}, {76, 150, Colour::blue}}, false},
+    {"crop_216", {"--fit", "crop", "--height", "216"}, 216, {{0, 107, Colour::red}, {108, 215, Colour::blue}}, false},
 };
+
+class TarvmakeGeometry : public TarvmakeTest, public testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(TarvmakeGeometry, EveryHeightAndFit)
+{
+    const GeometryCase& c = GetParam();
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--duration", "0.2"});
+    Bytes trv = tarvexFrom(options, clips.halves(), folder + "/out.trv");
+    TarvexLayout layout = readTarvexLayout(trv);
+    EXPECT_TRUE(layout.wholeRecords);
+    EXPECT_EQ(layout.records, 5);
+    EXPECT_EQ(layout.height, c.height);
+    expectBands(decodeTarvexPictures(trv), c.height, c.bands, c.sideBars);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeGeometry, testing::ValuesIn(geometryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using TarvmakeMakes = TarvmakeTest;
 
-TEST_F(TarvmakeMakes, FramesPicturesAndSoundOfTheClip)
+TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
 {
-    for (const MadeCase& c : madeCases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments = c.options;
-        arguments.insert(arguments.end(), {clips.halves, folder + "/out.trv"});
-        ProgramResult run = tarvmake(arguments);
-        ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-        EXPECT_TRUE(temporaryFilesRemoved());
-
-        Bytes trv = readFileBytes(folder + "/out.trv");
-        TarvexLayout layout = readTarvexLayout(trv);
-        EXPECT_TRUE(layout.wholeRecords);
-        EXPECT_EQ(layout.records, c.frames);
-        EXPECT_EQ(layout.height, c.height);
-        EXPECT_EQ(layout.samplesPerFrame, c.samplesPerFrame);
-        EXPECT_EQ(layout.period, c.period);
-        EXPECT_EQ(layout.channels, c.channels);
-        expectBands(decodeTarvexPictures(trv), c.height, c.bands);
-
-        int blocks = c.channels == 2 ? 2 : 1;
-        for (std::int64_t f = 0; f < layout.records; ++f) {
-            const std::uint8_t* sound = recordSound(trv, layout, f);
-            bool silent = std::all_of(sound, sound + blocks * c.samplesPerFrame, [](std::uint8_t s) { return s == 0; });
-            EXPECT_EQ(silent, f >= c.firstSilentFrame) << "frame " << f;
-        }
-    }
-}
-
-TEST_F(TarvmakeMakes, DitheringOnAndOffBothStayCloseToTheClip)
-{
-    Bytes reference = decodeToRgb(clips.pattern, folder);
-    Bytes pictures[2];
-    const char* dithering[2] = {"--dither", "--no-dither"};
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(dithering[i]);
-        ProgramResult run = tarvmake({dithering[i], clips.pattern, folder + "/out.trv"});
-        ASSERT_EQ(run.status, 0) << run.output;
-        Bytes trv = readFileBytes(folder + "/out.trv");
-        TarvexLayout layout = readTarvexLayout(trv);
-        ASSERT_EQ(layout.records, 25);
-        ASSERT_TRUE(layout.wholeRecords);
-        for (std::int64_t f = 0; f < layout.records; ++f) {
-            const std::uint8_t* sound = recordSound(trv, layout, f);
-            ASSERT_TRUE(std::all_of(sound, sound + layout.samplesPerFrame, [](std::uint8_t s) { return s == 0; }))
-                << "a clip without sound gets silence, frame " << f;
-        }
-        pictures[i] = decodeTarvexPictures(trv);
-        EXPECT_GE(psnr(reference, pictures[i]), psnrFloor);
-    }
-    EXPECT_NE(pictures[0], pictures[1]);
-}
-
-TEST_F(TarvmakeMakes, Revision101WritesTheSameLayout)
-{
-    ProgramResult run = tarvmake({"--rev101", clips.pattern, folder + "/out.trv"});
+    ProgramResult run = tarvmake({"--stereo", clips.halves(), folder + "/out.trv"});
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, folder + "/out.trv: 50 frames of 320 x 200 at 25 fps, 11000 Hz stereo (440 samples a "
+                                   "frame, period 325), 2444014 bytes, 1193 KB/s\n");
     Bytes trv = readFileBytes(folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
-    EXPECT_TRUE(layout.wholeRecords);
-    EXPECT_EQ(layout.records, 25);
-    EXPECT_EQ(layout.samplesPerFrame, 440);
-    EXPECT_EQ(layout.period, 325);
-    EXPECT_EQ(layout.height, 200);
-    EXPECT_GE(psnr(decodeToRgb(clips.pattern, folder), decodeTarvexPictures(trv)), psnrFloor);
-    EXPECT_TRUE(temporaryFilesRemoved());
-}
-
-struct RefusalCase {
-    const char* name;
-    std::vector<std::string> arguments;  // "@clip", "@sound" and "@folder" stand for the test's files
-    bool withoutFfmpeg;
-    int status;
-    const char* message;
-};
-
-const RefusalCase refusalCases[] = {
-    {"missing_ffmpeg", {"@clip", "@folder/out.trv"}, true, 1, "tarvmake: ffmpeg not found on PATH"},
-    {"missing_input", {"@folder/none.mkv", "@folder/out.trv"}, false, 1, "none.mkv: no such file"},
-    {"folder_input", {"@folder", "@folder/out.trv"}, false, 1, "it is a folder"},
-    {"undecodable_input", {"@folder/garbage.mp4", "@folder/out.trv"}, false, 1,
-     "garbage.mp4: Invalid data found when processing input"},
-    {"no_video", {"@sound", "@folder/out.trv"}, false, 1, "sound.wav has no video stream"},
-    {"start_past_the_end", {"--start", "5", "@clip", "@folder/out.trv"}, false, 1,
-     "has no frames to convert from 5 s on"},
-    {"missing_output_folder", {"@clip", "@folder/none/out.trv"}, false, 1, "no folder"},
-    {"too_long", {"--duration", "400", "@clip", "@folder/out.trv"}, false, 1,
-     "do not fit the first 1 GiB of an AVI, which holds 8387 (335 s)"},
-    {"failing_converter", {"--converter", "@folder/failing", "@clip", "@folder/out.trv"}, false, 1,
-     "tarvmake: tarvconv failed: cannot write output file: disk full"},
-    {"unknown_option", {"--bogus", "@clip", "@folder/out.trv"}, false, 2, "unknown option --bogus"},
-    {"fps_range", {"--fps", "0", "@clip", "@folder/out.trv"}, false, 2, "--fps takes a whole number from 1 to 60"},
-    {"height_range", {"--height=217", "@clip", "@folder/out.trv"}, false, 2, "from 1 to 216, not '217'"},
-    {"rate_range", {"--rate", "40000", "@clip", "@folder/out.trv"}, false, 2, "from 110 to 32767"},
-    {"no_samples", {"--rate", "110", "--fps", "60", "@clip", "@folder/out.trv"}, false, 2,
-     "gives no samples per frame"},
-    {"rev101_samples", {"--rev101", "--fps", "1", "@clip", "@folder/out.trv"}, false, 2, "at most 4096 samples"},
-    {"bad_time", {"--start", "1:xx", "@clip", "@folder/out.trv"}, false, 2, "--start takes a time"},
-    {"zero_duration", {"--duration", "0", "@clip", "@folder/out.trv"}, false, 2, "--duration must be longer than 0"},
-    {"missing_value", {"@clip", "@folder/out.trv", "--fps"}, false, 2, "--fps needs a value"},
-    {"one_file", {"@clip"}, false, 2, "wants an INPUT movie and an OUTPUT file"},
-};
-
-using TarvmakeRefuses = TarvmakeTest;
-
-std::string substitute(std::string argument, const std::string& folder)
-{
-    if (argument == "@clip") return clips.halves;
-    if (argument == "@sound") return clips.sound;
-    if (argument.rfind("@folder", 0) == 0) return folder + argument.substr(7);
-    return argument;
-}
-
-TEST_F(TarvmakeRefuses, WithOneLineAndNoFilesLeft)
-{
-    writeFileBytes(folder + "/garbage.mp4", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
-    std::string failing = "#!/bin/sh\ncat >/dev/null\necho 'cannot write output file: disk full'\nexit 1\n";
-    writeFileBytes(folder + "/failing", Bytes(failing.begin(), failing.end()));
-    chmod((folder + "/failing").c_str(), 0755);
-    for (const RefusalCase& c : refusalCases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments;
-        for (const std::string& argument : c.arguments) arguments.push_back(substitute(argument, folder));
-        ProgramResult run = tarvmake(arguments, c.withoutFfmpeg ? clips.noFfmpegPath : "");
-        EXPECT_EQ(run.status, c.status) << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.rfind("tarvmake: ", 0), 0u) << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-        EXPECT_FALSE(fileExists(folder + "/out.trv"));
-        EXPECT_TRUE(temporaryFilesRemoved());
+    ASSERT_EQ(layout.records, 50);
+    ASSERT_EQ(layout.channels, 2);
+    // One second of sound, then silence (0 once signed) to the last frame.
+    for (std::int64_t f = 0; f < layout.records; ++f) {
+        const std::uint8_t* sound = recordSound(trv, layout, f);
+        bool silent = std::all_of(sound, sound + 2 * 440, [](std::uint8_t s) { return s == 0; });
+        EXPECT_EQ(silent, f >= 26) << "frame " << f;
     }
 }
 
-TEST_F(TarvmakeRefuses, NothingButHelpWithHelp)
+struct GainCase {
+    const char* name;
+    std::vector<std::string> options;
+    int peak;  // of the signed samples
+};
+
+TEST_F(TarvmakeMakes, GainAndNormalizeRaiseTheSound)
 {
-    ProgramResult run = tarvmake({"--help"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.rfind("Usage: tarvmake [options] INPUT OUTPUT.trv\n", 0), 0u) << run.output;
+    // A sine at 1/8 of full scale peaks at 16 of 128.
+    const GainCase cases[] = {{"as_it_is", {}, 16},
+                              {"gain_6", {"--gain", "6"}, 32},
+                              {"normalize", {"--normalize"}, 127},
+                              {"normalize_minus_6", {"--normalize", "--gain=-6"}, 64}};
+    for (const GainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes trv = tarvexFrom(c.options, clips.quiet(), folder + "/out.trv");
+        TarvexLayout layout = readTarvexLayout(trv);
+        int peak = 0;
+        for (std::int64_t f = 0; f < layout.records; ++f) {
+            const std::uint8_t* sound = recordSound(trv, layout, f);
+            for (int i = 0; i < layout.samplesPerFrame; ++i) peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(sound[i])}));
+        }
+        EXPECT_NEAR(peak, c.peak, 2);
+    }
+}
+
+struct KeptInputsCase {
+    const char* name;
+    std::vector<std::string> options;
+    bool rev101;
+    bool dither;
+    bool stereoClip;
+};
+
+void PrintTo(const KeptInputsCase& c, std::ostream* out) { *out << c.name; }
+
+const KeptInputsCase keptInputsCases[] = {
+    {"rev103_dither", {"--height", "117"}, false, true, false},
+    {"rev103_no_dither_stereo", {"--no-dither", "--stereo", "--fit", "crop"}, false, false, true},
+    {"rev101", {"--rev101", "--fps", "10", "--height", "33"}, true, false, false},
+};
+
+class TarvmakeKeepsInputs : public TarvmakeTest, public testing::WithParamInterface<KeptInputsCase> {};
+
+TEST_P(TarvmakeKeepsInputs, FromWhichTheConverterWritesTheSameBytes)
+{
+    const KeptInputsCase& c = GetParam();
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--keep-inputs", folder + "/kept"});
+    Bytes expected = tarvexFrom(options, c.stereoClip ? clips.halves() : clips.pattern(), folder + "/made.trv");
+    std::string answers = "y\n" + folder + "/kept/sound.wav\n" + folder + "/converted.trv\n";
+    if (!c.rev101) answers += c.dither ? "y\n" : "n\n";
+    ProgramResult converted = runProgram("/usr/bin/env",
+                                         {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", c.rev101 ? TARVCONV101_PATH : TARVCONV_PATH,
+                                          folder + "/kept/movie.avi"},
+                                         answers);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    EXPECT_GT(readTarvexLayout(expected).records, 0);
+    EXPECT_EQ(firstDifference(expected, readFileBytes(folder + "/converted.trv")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeKeepsInputs, testing::ValuesIn(keptInputsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TarvmakeMakes, ALongMovieWithoutATemporaryFolder)
+{
+    // Ten minutes at 2 fps: 1200 records of one line, the temporary folder one that cannot be written.
+    std::string movie = folder + "/long.mkv";
+    makeClip({"-f", "lavfi", "-i", "color=gray:s=32x18:r=2", "-f", "lavfi", "-i", "sine=sample_rate=8000", "-t",
+              "600", "-c:v", "mpeg4", "-c:a", "pcm_u8", movie});
+    ProgramResult run = runTarvmake({"--height", "1", "--fps", "2", "--quiet", movie, folder + "/long.trv"},
+                                    {"TMPDIR=" + folder + "/none"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    TarvexLayout layout = readTarvexLayout(readFileBytes(folder + "/long.trv"));
+    EXPECT_TRUE(layout.wholeRecords);
+    EXPECT_EQ(layout.records, 1200);
+}
+
+struct NameCase {
+    const char* name;
+    const char* input;
+    const char* output;
+    const char* temporary;  // the name of TMPDIR
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+const NameCase nameCases[] = {
+    {"blanks", " in put.mkv", "out put.trv", "a b"},
+    {"leading_dash", "-in.mkv", "-out.trv", "-t"},
+    {"quotes", "in\"'.mkv", "out\"'.trv", "q\"'"},
+    {"line_ends", "in\nput.mkv", "out\nput.trv", "x\ny"},
+    {"percent_and_colon", "in%03d:x.mkv", "file:out.trv", "%d"},
+};
+
+class TarvmakeNames : public TarvmakeTest, public testing::WithParamInterface<NameCase> {};
+
+// Siblings of the output and the files of a temporary folder stay as they are.
+TEST_P(TarvmakeNames, AreTakenAsTheyStand)
+{
+    const NameCase& c = GetParam();
+    std::string temporary = folder + "/" + c.temporary;
+    std::filesystem::create_directory(temporary);
+    std::filesystem::copy_file(clips.pattern(), folder + "/" + c.input);
+    Bytes sibling{'k', 'e', 'e', 'p'};
+    for (const std::string& name : {folder + "/pcm", folder + "/movie.avi", temporary + "/pcm"})
+        writeFileBytes(name, sibling);
+    ProgramResult run = runTarvmake({"--duration", "0.2", "--", folder + "/" + c.input, folder + "/" + c.output},
+                                    {"TMPDIR=" + temporary});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readTarvexLayout(readFileBytes(folder + "/" + c.output)).records, 5);
+    for (const std::string& name : {folder + "/pcm", folder + "/movie.avi", temporary + "/pcm"})
+        EXPECT_EQ(readFileBytes(name), sibling) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 5) << "a temporary file was left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeNames, testing::ValuesIn(nameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TarvmakeMakes, AnImageSequenceOnePictureAFrame)
+{
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "7", folder + "/img%03d.png"});
+    Bytes trv = tarvexFrom({"--fps", "5"}, folder + "/img%03d.png", folder + "/out.trv");
+    TarvexLayout layout = readTarvexLayout(trv);
+    EXPECT_EQ(layout.records, 7);
+    EXPECT_EQ(layout.samplesPerFrame, 2204);  // 11020 Hz
+    // Each picture of the sequence its own frame: the moving pattern differs from the first to the last.
+    EXPECT_NE(Bytes(recordPicture(trv, layout, 0), recordSound(trv, layout, 0)),
+              Bytes(recordPicture(trv, layout, 6), recordSound(trv, layout, 6)));
+}
+
+// What tarvmake writes to a pseudo-terminal as its standard output and error.
+std::string onTerminal(const std::vector<std::string>& arguments)
+{
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "no terminal";
+    std::vector<char*> argv{const_cast<char*>(TARVMAKE_PATH)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        close(slave);
+        execv(TARVMAKE_PATH, argv.data());
+        _exit(127);
+    }
+    close(slave);
+    std::string screen;
+    char block[4096];
+    for (pollfd readable{master, POLLIN, 0}; poll(&readable, 1, 20000) == 1;) {
+        ssize_t got = read(master, block, sizeof block);
+        if (got <= 0) break;
+        screen.append(block, static_cast<std::size_t>(got));
+    }
+    close(master);
+    waitpid(child, nullptr, 0);
+    return screen;
+}
+
+TEST_F(TarvmakeMakes, AProgressLineOnATerminalOnly)
+{
+    std::string screen = onTerminal({clips.pattern(), folder + "/out.trv"});
+    EXPECT_NE(screen.find("\rtarvmake: 1 of 25 frames (4 %), "), std::string::npos) << screen;
+    // Taken away before the summary, which stands alone on its line.
+    EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200"), std::string::npos)
+        << screen;
+    EXPECT_EQ(onTerminal({"--quiet", clips.pattern(), folder + "/out.trv"}), "");
+}
+
+TEST_F(TarvmakeMakes, HelpAndVersion)
+{
+    ProgramResult help = tarvmake({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: tarvmake [options] INPUT OUTPUT.trv\n", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("pixels [ntsc]"), std::string::npos) << help.output;
+    EXPECT_EQ(tarvmake({"-h"}).output, help.output);
+    ProgramResult version = tarvmake({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("tarvmake 1.", 0), 0u) << version.output;
 }
 
 }  // namespace

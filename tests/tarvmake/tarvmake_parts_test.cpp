@@ -1,0 +1,271 @@
+// tarvmake's pieces on their own: the command line, the probe's reading,
+// where a picture goes in the frame, the quantisation, and coding on many
+// threads giving the bytes of coding on one.
+
+#include "ffmpeg_commands.h"
+#include "frame_coder.h"
+#include "frame_picture.h"
+#include "frame_ring.h"
+#include "geometry.h"
+#include "options.h"
+
+#include "encoder/bitplane_packer.h"
+#include "encoder/colour_reduction.h"
+#include "encoder/ham_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <random>
+
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    double sourceAspect;
+    int height;
+    Fit fit;
+    Aspect aspect;
+    Placement expected;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
+const PlacementCase placementCases[] = {
+    // 16:9 letterboxed: square pixels give 180 lines, NTSC's taller pixels 150, PAL's wider ones 192.
+    {"wide_square", 16.0 / 9, 200, Fit::letterbox, Aspect::square, {320, 180, 0, 10}},
+    {"wide_ntsc", 16.0 / 9, 200, Fit::letterbox, Aspect::ntsc, {320, 150, 0, 25}},
+    {"wide_pal", 16.0 / 9, 216, Fit::letterbox, Aspect::pal, {320, 192, 0, 12}},
+    // 4:3 fills an NTSC frame of 200 lines and is pillarboxed in PAL's 216.
+    {"four_thirds_ntsc", 4.0 / 3, 200, Fit::letterbox, Aspect::ntsc, {320, 200, 0, 0}},
+    {"four_thirds_pal", 4.0 / 3, 216, Fit::letterbox, Aspect::pal, {270, 216, 25, 0}},
+    // Odd heights: the bars differ by a line at most.
+    {"wide_ntsc_odd", 16.0 / 9, 199, Fit::letterbox, Aspect::ntsc, {320, 150, 0, 24}},
+    {"one_line", 16.0 / 9, 1, Fit::letterbox, Aspect::ntsc, {2, 1, 159, 0}},
+    // Crop fills the frame and cuts the edges in the middle.
+    {"wide_crop", 16.0 / 9, 200, Fit::crop, Aspect::ntsc, {427, 200, -53, 0}},
+    {"tall_crop", 9.0 / 16, 117, Fit::crop, Aspect::square, {320, 569, 0, -226}},
+    {"crop_bounded", 100.0, 216, Fit::crop, Aspect::square, {2560, 216, -1120, 0}},
+};
+
+class Placing : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placing, ScalesToTheShownAspectAndCentres)
+{
+    const PlacementCase& c = GetParam();
+    Placement p = placePicture(c.sourceAspect, c.height, c.fit, c.aspect);
+    EXPECT_EQ(p.scaledWidth, c.expected.scaledWidth);
+    EXPECT_EQ(p.scaledHeight, c.expected.scaledHeight);
+    EXPECT_EQ(p.left, c.expected.left);
+    EXPECT_EQ(p.top, c.expected.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Placing, testing::ValuesIn(placementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlaceFrame, PutsBlackAroundAPictureAndCutsOneTooLarge)
+{
+    // A 2 x 1 picture in a frame of 3 lines: one line of black above and below, black left and right.
+    std::uint8_t picture[6] = {10, 20, 30, 40, 50, 60};
+    std::vector<std::uint8_t> frame(rgbRowBytes * 3, 0xEE);
+    placeFrame(picture, Placement{2, 1, 159, 1}, 3, frame.data());
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        bool inPicture = i >= rgbRowBytes + 3 * 159 && i < rgbRowBytes + 3 * 161;
+        EXPECT_EQ(frame[i], inPicture ? picture[i - rgbRowBytes - 3 * 159] : 0) << "byte " << i;
+    }
+    // A picture of 322 x 2 cut to the middle 320 x 1.
+    std::vector<std::uint8_t> wide(3 * 322 * 2);
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<std::uint8_t> one(rgbRowBytes);
+    placeFrame(wide.data(), Placement{322, 2, -1, -1}, 1, one.data());
+    EXPECT_EQ(std::memcmp(one.data(), wide.data() + 3 * 322 + 3, rgbRowBytes), 0);
+}
+
+TEST(QuantiseRow, TakesTheNearestOf32LevelsWithoutDither)
+{
+    struct Level {
+        std::uint8_t eight, five;
+    };
+    // Level q stands for 255 q / 31: 0x88 (136) is nearer 17 (139.8) than 16 (131.6).
+    const Level levels[] = {{0, 0}, {4, 0}, {5, 1}, {0x88, 17}, {131, 16}, {250, 30}, {251, 31}, {255, 31}};
+    for (const Level& level : levels) {
+        std::uint8_t rgb[rgbRowBytes], words[rowInputBytes];
+        for (int x = 0; x < frameWidth; ++x) {
+            rgb[3 * x] = level.eight;
+            rgb[3 * x + 1] = 0;
+            rgb[3 * x + 2] = 255;
+        }
+        quantiseRow(rgb, words);
+        for (int x = 0; x < frameWidth; ++x) {
+            unsigned word = words[2 * x] | words[2 * x + 1] << 8;
+            ASSERT_EQ(word, unsigned{level.five} << 10 | 31u) << int{level.eight} << " at column " << x;
+        }
+    }
+}
+
+using RgbFrame = std::vector<std::uint8_t>;
+
+std::vector<RgbFrame> randomFrames(int frames, int height)
+{
+    std::mt19937 random(7);
+    std::vector<RgbFrame> rgb(static_cast<std::size_t>(frames), RgbFrame(static_cast<std::size_t>(rgbRowBytes) * height));
+    for (RgbFrame& frame : rgb)
+        for (std::uint8_t& byte : frame) byte = static_cast<std::uint8_t>(random());
+    return rgb;
+}
+
+std::vector<FrameImage> codeOnThreads(const Options& options, int threads, const std::vector<RgbFrame>& rgb, int height)
+{
+    FrameShape shape{Placement{frameWidth, height, 0, 0}, height, 0};
+    ToggleChain chain;
+    std::vector<FrameImage> coded(rgb.size());
+    FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, chain); });
+    auto keep = [&](const FrameSlot& slot) { coded[static_cast<std::size_t>(slot.index)] = slot.image; };
+    for (const RgbFrame& frame : rgb) {
+        ring.nextSlot(keep).scaled = frame;
+        ring.submit();
+    }
+    ring.writeCoded(keep, true);
+    return coded;
+}
+
+ComponentRow componentsOf(const LaneRow& row)
+{
+    ComponentRow out;
+    for (int x = 0; x < rowPixels; ++x) {
+        out.red[x] = static_cast<std::uint8_t>(row.lanes[x] >> 10);
+        out.green[x] = static_cast<std::uint8_t>(row.lanes[x] >> 5 & 31);
+        out.blue[x] = static_cast<std::uint8_t>(row.lanes[x] & 31);
+    }
+    return out;
+}
+
+// The converters' frame path in its plain forms, a row at a time, top row
+// first, the rounding's toggles running on through every frame.
+std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vector<RgbFrame>& rgb, int height)
+{
+    std::vector<FrameImage> coded(rgb.size());
+    RoundingToggles toggles{};
+    for (std::size_t f = 0; f < rgb.size(); ++f)
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t words[rowInputBytes];
+            quantiseRow(rgb[f].data() + rgbRowBytes * y, words);
+            ComponentRow components;
+            if (options.revision == Revision::rev101) {
+                LaneRow lanes;
+                reduceRowAlternating(words, toggles, lanes);
+                components = componentsOf(lanes);
+            } else {
+                reduceRow(words, static_cast<std::int16_t>(y), options.dither, components);
+            }
+            CodeRow codes;
+            encodeHamRow(components, codes);
+            packPlaneRow(codes, static_cast<std::int16_t>(y), coded[f]);
+        }
+    return coded;
+}
+
+struct ThreadCase {
+    const char* name;
+    Revision revision;
+    bool dither;
+    int height;
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* out) { *out << c.name; }
+
+class CodingOnThreads : public testing::TestWithParam<ThreadCase> {};
+
+TEST_P(CodingOnThreads, GivesTheBytesOfTheConvertersRowByRow)
+{
+    Options options;
+    options.revision = GetParam().revision;
+    options.dither = GetParam().dither;
+    int height = GetParam().height;
+    std::vector<RgbFrame> rgb = randomFrames(40, height);
+    std::vector<FrameImage> expected = codeOneRowAtATime(options, rgb, height);
+    for (int threads : {1, 7}) {
+        std::vector<FrameImage> coded = codeOnThreads(options, threads, rgb, height);
+        for (std::size_t f = 0; f < rgb.size(); ++f)
+            ASSERT_EQ(std::memcmp(&expected[f], &coded[f], static_cast<std::size_t>(planeRowBytes) * height), 0)
+                << threads << " threads, frame " << f;
+    }
+}
+
+const ThreadCase threadCases[] = {
+    {"rev103_dither", Revision::rev103, true, 37},
+    {"rev103_plain", Revision::rev103, false, 3},
+    // The rounding's toggles run on from frame to frame: an odd height leaves them flipped.
+    {"rev101", Revision::rev101, false, 21},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CodingOnThreads, testing::ValuesIn(threadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DroppedBitParity, IsTheRoundingsTogglesAfterTheFrame)
+{
+    std::mt19937 random(3);
+    std::uint8_t words[rowInputBytes * 3];
+    for (std::uint8_t& byte : words) byte = static_cast<std::uint8_t>(random() & 0x7F);
+    RoundingToggles toggles{};
+    LaneRow row;
+    for (int y = 0; y < 3; ++y) reduceRowAlternating(words + rowInputBytes * y, toggles, row);
+    RoundingToggles parity = droppedBitParity(words, 3);
+    EXPECT_EQ(parity.blue, toggles.blue);
+    EXPECT_EQ(parity.green, toggles.green);
+    EXPECT_EQ(parity.red, toggles.red);
+}
+
+TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
+{
+    ProbedMovie movie = parseProbe("stream|codec_type=audio\n"
+                                   "stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45\n"
+                                   "stream|codec_type=video|width=10|height=10|sample_aspect_ratio=1:1\n"
+                                   "format|start_time=1.400000|duration=3.452145\n");
+    EXPECT_TRUE(movie.hasVideo);
+    EXPECT_TRUE(movie.hasSound);
+    EXPECT_NEAR(movie.displayAspect, 16.0 / 9, 1e-9);
+    EXPECT_NEAR(*movie.duration, 3.452145, 1e-9);
+    EXPECT_NEAR(movie.startTime, 1.4, 1e-9);
+
+    ProbedMovie turned = parseProbe("stream|codec_type=video|width=1920|height=1080|sample_aspect_ratio=0:1\n"
+                                    "side_data|side_data_type=Display Matrix|rotation=-90\n"
+                                    "format|start_time=N/A|duration=N/A\n");
+    EXPECT_FALSE(turned.hasSound);
+    EXPECT_NEAR(turned.displayAspect, 9.0 / 16, 1e-9);
+    EXPECT_FALSE(turned.duration);
+    EXPECT_EQ(turned.startTime, 0);
+}
+
+struct TimeCase {
+    const char* text;
+    double seconds;
+};
+
+TEST(ParseTime, TakesFfmpegsForms)
+{
+    const TimeCase cases[] = {{"90", 90},     {"1.5", 1.5},    {"2s", 2},        {"1500ms", 1.5},
+                              {"250us", 25e-5}, {"1:30", 90}, {"01:01:30.5", 3690.5}};
+    for (const TimeCase& c : cases) EXPECT_DOUBLE_EQ(parseTime(c.text).value_or(-1), c.seconds) << c.text;
+    for (const char* bad : {"", "1:xx", "-1", "1.5h", "1::2"}) EXPECT_FALSE(parseTime(bad)) << bad;
+}
+
+TEST(CommandLine, DefaultsAndTheDerivedSound)
+{
+    auto line = parseCommandLine({"in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(line));
+    const Options& o = std::get<Options>(line);
+    EXPECT_EQ(o.rate, 11000);
+    EXPECT_EQ(o.aspect, Aspect::ntsc);
+    EXPECT_EQ(samplesPerFrame(o), 440);
+    EXPECT_EQ(paulaPeriod(o), 325);
+    EXPECT_TRUE(rateWarnings(o).empty());
+
+    auto dashed = parseCommandLine({"--fps=12", "--", "-in.mkv", "--out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(dashed));
+    EXPECT_EQ(std::get<Options>(dashed).input, "-in.mkv");
+    EXPECT_EQ(std::get<Options>(dashed).rate, 11016);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "ffmpeg_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+std::string secondsText(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", seconds);
+    return text;
+}
+
+std::vector<std::string> probeCommand(const MovieInput& input)
+{
+    std::vector<std::string> command{"ffprobe", "-v", "error", "-hide_banner"};
+    if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
+    command.insert(command.end(), {"-show_entries",
+                                   "stream=codec_type,width,height,sample_aspect_ratio:stream_side_data=rotation:"
+                                   "format=duration,start_time",
+                                   "-of", "compact", input.media});
+    return command;
+}
+
+namespace {
+
+std::optional<double> fieldValue(const std::string& line, const std::string& key)
+{
+    std::size_t at = line.find("|" + key + "=");
+    if (at == std::string::npos) return std::nullopt;
+    const char* start = line.c_str() + at + key.size() + 2;
+    char* end;
+    double value = std::strtod(start, &end);
+    if (end == start) return std::nullopt;
+    return value;
+}
+
+// "4:3", or "0:1" where it is unknown, which counts as square.
+double sampleAspect(const std::string& line)
+{
+    std::size_t at = line.find("|sample_aspect_ratio=");
+    if (at == std::string::npos) return 1;
+    int num = 0, den = 0;
+    if (std::sscanf(line.c_str() + at + 21, "%d:%d", &num, &den) != 2 || num <= 0 || den <= 0) return 1;
+    return static_cast<double>(num) / den;
+}
+
+}  // namespace
+
+ProbedMovie parseProbe(const std::string& text)
+{
+    ProbedMovie movie;
+    std::istringstream lines(text);
+    std::string line;
+    bool inFirstVideo = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("stream|", 0) == 0) {
+            inFirstVideo = false;
+            if (line.find("|codec_type=audio") != std::string::npos) movie.hasSound = true;
+            if (line.find("|codec_type=video") != std::string::npos && !movie.hasVideo) {
+                movie.hasVideo = inFirstVideo = true;
+                double width = fieldValue(line, "width").value_or(0), height = fieldValue(line, "height").value_or(0);
+                movie.displayAspect = width > 0 && height > 0 ? width * sampleAspect(line) / height : 4.0 / 3;
+            }
+        } else if (line.rfind("format|", 0) == 0) {
+            inFirstVideo = false;
+            std::optional<double> duration = fieldValue(line, "duration");
+            if (duration && *duration > 0) movie.duration = duration;
+            movie.startTime = fieldValue(line, "start_time").value_or(0);
+        }
+        // ffmpeg turns a picture stored a quarter turn round upright.
+        std::optional<double> rotation = fieldValue(line, "rotation");
+        if (inFirstVideo && rotation && std::lround(std::fabs(*rotation)) % 180 == 90)
+            movie.displayAspect = 1 / movie.displayAspect;
+    }
+    return movie;
+}
+
+double firstInstant(const Options& options, const ProbedMovie& movie)
+{
+    return movie.startTime + options.start.value_or(0);
+}
+
+namespace {
+
+// The input's timestamps as they stand (ffmpeg would otherwise shift them
+// by a start that it finds per run, from the streams each run reads). A
+// start seeks to the key frame before it; the filters cut from there.
+std::vector<std::string> readInput(const Options& options, const MovieInput& input, double first)
+{
+    std::vector<std::string> command{"ffmpeg", "-nostdin", "-hide_banner", "-v", options.verbose ? "warning" : "error",
+                                     "-copyts"};
+    if (options.start)
+        command.insert(command.end(), {"-seek_timestamp", "1", "-noaccurate_seek", "-ss", secondsText(first)});
+    if (input.imageSequence) command.insert(command.end(), {"-f", "image2", "-framerate", std::to_string(options.fps)});
+    command.insert(command.end(), {"-i", input.media});
+    return command;
+}
+
+// Timestamps counted from the first instant.
+std::string fromFirst(double first) { return "PTS-" + secondsText(first) + "/TB"; }
+
+std::string soundFilters(const Options& options, double first, double gainDb)
+{
+    std::string filters = "asetpts=" + fromFirst(first) + ",aresample=" + std::to_string(options.rate) +
+                          ":async=1:first_pts=0";
+    if (gainDb != 0) filters += ",volume=" + secondsText(gainDb) + "dB";
+    return filters;
+}
+
+void append(std::vector<std::string>& command, std::initializer_list<std::string> more)
+{
+    command.insert(command.end(), more);
+}
+
+}  // namespace
+
+std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
+                                        const Placement& p, std::optional<std::int64_t> frames)
+{
+    std::vector<std::string> command = readInput(options, input, first);
+    append(command, {"-map", "0:v:0", "-vf",
+                     "setpts=" + fromFirst(first) + ",fps=" + std::to_string(options.fps) + ":start_time=0,scale=" +
+                         std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight)});
+    if (frames) append(command, {"-frames:v", std::to_string(*frames)});
+    append(command, {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+    return command;
+}
+
+std::vector<std::string> soundCommand(const Options& options, const MovieInput& input, double first, double gainDb)
+{
+    std::vector<std::string> command = readInput(options, input, first);
+    append(command, {"-map", "0:a:0", "-af", soundFilters(options, first, gainDb), "-ac", std::to_string(options.channels),
+                     "-f", "u8", "pipe:1"});
+    return command;
+}
+
+std::vector<std::string> peakCommand(const Options& options, const MovieInput& input, double first)
+{
+    std::vector<std::string> command = readInput(options, input, first);
+    append(command, {"-map", "0:a:0", "-af", soundFilters(options, first, 0), "-ac", std::to_string(options.channels)});
+    if (options.duration) append(command, {"-t", secondsText(*options.duration)});
+    append(command, {"-f", "f32le", "pipe:1"});
+    return command;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What tarvmake asks of ffprobe and ffmpeg, as argument arrays: the probe
+// of the input's streams, the pictures as raw 8-bit RGB of the scaled size,
+// the sound as unsigned 8-bit samples (or as floats, for its loudest
+// sample). Both runs keep the input's own timestamps and count from the
+// same instant, the movie's start (the earliest of its streams) plus
+// --start: the pictures from there (the first frame repeated back to it),
+// the sound too (silence in front, or cut), whatever time each stream
+// starts at.
+
+#include "geometry.h"
+#include "options.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct MovieInput {
+    std::string media;   // the name ffmpeg opens: file:PATH for a file
+    bool imageSequence;  // a pattern such as img%03d.png: one picture a frame
+};
+
+struct ProbedMovie {
+    bool hasVideo = false;
+    bool hasSound = false;
+    double displayAspect = 0;         // width over height as shown, rotation applied
+    std::optional<double> duration;   // seconds
+    double startTime = 0;             // of the earliest stream, seconds
+};
+
+// The instant that becomes the first frame's: the movie's start plus --start.
+double firstInstant(const Options& options, const ProbedMovie& movie);
+
+std::vector<std::string> probeCommand(const MovieInput& input);
+// From ffprobe's compact output of probeCommand.
+ProbedMovie parseProbe(const std::string& text);
+
+std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
+                                        const Placement& placement, std::optional<std::int64_t> frames);
+std::vector<std::string> soundCommand(const Options& options, const MovieInput& input, double first, double gainDb);
+// The sound as 32-bit floats, for --normalize.
+std::vector<std::string> peakCommand(const Options& options, const MovieInput& input, double first);
+
+// A time in seconds as ffmpeg reads it.
+std::string secondsText(double seconds);

@@ -1,0 +1,19 @@
+#pragma once
+// What tarvmake checks of its files before ffmpeg runs, each failure one
+// line (Failure) naming the file and the cause.
+
+#include "ffmpeg_commands.h"
+#include "options.h"
+
+#include <string>
+
+// A movie file, an image sequence pattern or a URL; never a FIFO or a
+// device, which ffprobe and the two ffmpeg runs could not each read whole.
+MovieInput checkInput(const std::string& name);
+
+// The path the output is written to: OUTPUT, or the file a link OUTPUT
+// names. An existing OUTPUT must be a Tarvex file (or empty) unless --force.
+std::string checkOutput(const Options& options);
+
+// --keep-inputs: the folder, made when it is missing, and its two files.
+void checkKeptInputs(const Options& options);

@@ -1,0 +1,54 @@
+#pragma once
+// The seam between a frame's picture and its HAM6 rows. Every coding thread
+// holds a FrameCoder of its own and hands it whole frames; the greedy coders
+// code exactly as the converters do, revision 1.03 (checkerboard dithering
+// or none) and revision 1.01 (the alternating rounding).
+
+#include "encoder/picture.h"
+#include "options.h"
+#include "rev101/alternating_rounding.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+// One frame as the coders take it, top row first: 8-bit RGB rows of 320
+// triples, and the same rows as the converters' RGB555 words.
+struct SourceFrame {
+    std::int64_t index;  // from 0, in the order of the movie
+    int height;
+    const std::uint8_t* rgb;
+    const std::uint8_t* words;
+};
+
+class FrameCoder {
+public:
+    virtual ~FrameCoder() = default;
+    // Codes rows 0 to height - 1 of the image.
+    virtual void codeFrame(const SourceFrame& frame, FrameImage& image) = 0;
+};
+
+// Revision 1.01's rounding runs on through the whole movie, pixel by pixel
+// in the order of the rows. A frame's toggles at its start are those of the
+// frame before at its end, which are its toggles at the start flipped by
+// the parity of its dropped bits; frames coded side by side hand them on here
+// in the movie's order.
+class ToggleChain {
+public:
+    // Waits until every earlier frame has started; gives this frame's
+    // toggles at its start and notes those at its end.
+    RoundingToggles startFrame(std::int64_t index, RoundingToggles droppedBitParity);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::int64_t next_ = 0;
+    RoundingToggles toggles_{};
+};
+
+// The parity of the dropped bit of each component over a frame's words.
+RoundingToggles droppedBitParity(const std::uint8_t* words, int height);
+
+// A coder for one thread; the chain is shared by all threads of a run.
+std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& chain);

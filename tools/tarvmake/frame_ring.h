@@ -1,0 +1,64 @@
+#pragma once
+// Frames coded side by side and written in order: a fixed ring of frame
+// slots, filled one after another by the reader, coded by whichever thread
+// is free (whole frames, each thread with its own coder) and handed back to
+// the writer in the movie's order. Nothing is allocated once the ring
+// stands.
+
+#include "audio/wav_reader.h"
+#include "encoder/picture.h"
+#include "frame_coder.h"
+#include "geometry.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct FrameSlot {
+    std::int64_t index;
+    std::vector<std::uint8_t> scaled;  // ffmpeg's picture, scaledWidth x scaledHeight RGB triples
+    std::vector<std::uint8_t> rgb;     // the frame, 320 x height triples
+    std::vector<std::uint8_t> words;   // the frame in RGB555 words
+    std::vector<std::uint8_t> sound;   // the frame's unsigned 8-bit samples, interleaved
+    FrameImage image;
+};
+
+struct FrameShape {
+    Placement placement;
+    int height;
+    std::size_t soundBytes;
+};
+
+class FrameRing {
+public:
+    using CoderFactory = std::function<std::unique_ptr<FrameCoder>()>;
+    FrameRing(const FrameShape& shape, int threads, const CoderFactory& makeCoder);
+    ~FrameRing();
+    FrameRing(const FrameRing&) = delete;
+    FrameRing& operator=(const FrameRing&) = delete;
+
+    using Writer = std::function<void(const FrameSlot&)>;
+    // The slot for the next frame, once the frame that held it is written.
+    FrameSlot& nextSlot(const Writer& write);
+    // Hands the filled slot to the coding threads.
+    void submit();
+    // Writes the coded frames in order, all of them when waiting.
+    void writeCoded(const Writer& write, bool wait);
+
+private:
+    void code(FrameCoder& coder);
+    bool coded(std::int64_t index) const { return codedUpTo_[index % slots_.size()] == index; }
+
+    FrameShape shape_;
+    std::vector<std::unique_ptr<FrameSlot>> slots_;
+    std::vector<std::int64_t> codedUpTo_;  // per slot: the index of the frame last coded there
+    std::int64_t submitted_ = 0, taken_ = 0, written_ = 0;
+    bool closing_ = false;
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::vector<std::thread> threads_;
+};

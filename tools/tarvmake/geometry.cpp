@@ -1,0 +1,51 @@
+#include "geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+double pixelAspect(Aspect aspect)
+{
+    switch (aspect) {
+    case Aspect::ntsc: return (4.0 / 3) / (320.0 / 200);
+    case Aspect::pal: return (4.0 / 3) / (320.0 / 256);
+    case Aspect::square: break;
+    }
+    return 1;
+}
+
+namespace {
+
+// A crop of a very wide or tall movie scales it no larger than this, which
+// bounds the bytes of a scaled frame.
+constexpr int largestSide = 8 * frameWidth;
+
+int lengthFrom(double value) { return std::clamp(static_cast<int>(std::lround(value)), 1, largestSide); }
+
+}  // namespace
+
+Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect)
+{
+    double pixel = pixelAspect(aspect);
+    // The frame's own aspect on the screen; a wider movie is bound by the
+    // frame's width when letterboxed and by its height when cropped.
+    bool wider = sourceAspect >= frameWidth * pixel / height;
+    bool byWidth = wider == (fit == Fit::letterbox);
+    Placement p{};
+    if (byWidth) {
+        p.scaledWidth = frameWidth;
+        p.scaledHeight = lengthFrom(frameWidth * pixel / sourceAspect);
+    } else {
+        p.scaledHeight = height;
+        p.scaledWidth = lengthFrom(height * sourceAspect / pixel);
+    }
+    if (fit == Fit::letterbox) {
+        p.scaledWidth = std::min(p.scaledWidth, frameWidth);
+        p.scaledHeight = std::min(p.scaledHeight, height);
+    } else {
+        p.scaledWidth = std::max(p.scaledWidth, frameWidth);
+        p.scaledHeight = std::max(p.scaledHeight, height);
+    }
+    p.left = (frameWidth - p.scaledWidth) / 2;
+    p.top = (height - p.scaledHeight) / 2;
+    return p;
+}

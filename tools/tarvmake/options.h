@@ -1,0 +1,62 @@
+#pragma once
+// tarvmake's command line: the options, their checks and the derived sound
+// values, apart from any file or process, so that tests take them directly.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+enum class Fit { letterbox, crop };
+enum class Aspect { ntsc, pal, square };
+enum class Revision { rev103, rev101 };
+enum class CoderKind { greedy };
+
+struct Options {
+    int fps = 25;
+    int height = 200;
+    Fit fit = Fit::letterbox;
+    Aspect aspect = Aspect::ntsc;
+    int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
+    int channels = 1;
+    bool dither = true;
+    std::optional<double> start;     // seconds
+    std::optional<double> duration;  // seconds, above 0
+    Revision revision = Revision::rev103;
+    CoderKind coder = CoderKind::greedy;
+    int threads = 0;  // 0: one per core
+    double gainDb = 0;
+    bool normalize = false;
+    bool quiet = false;
+    bool verbose = false;
+    bool force = false;
+    std::string keepInputs;  // a folder, or empty
+    std::string input;
+    std::string output;
+};
+
+// What the command line asks for: a run, a text to print (help, version) or
+// a refusal with its line (status 2).
+struct ShowText {
+    std::string text;
+};
+struct UsageError {
+    std::string message;
+};
+using CommandLine = std::variant<Options, ShowText, UsageError>;
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// ffmpeg's time forms in seconds: S[.frac], S[.frac]s, Nms, Nus, [HH:]MM:SS[.frac].
+std::optional<double> parseTime(const std::string& text);
+
+// The sound values the converter derives from the WAV header.
+std::int16_t samplesPerFrame(const Options& options);
+std::int16_t paulaPeriod(const Options& options);
+
+// Warnings about a rate that the pictures or Paula do not keep up with.
+std::vector<std::string> rateWarnings(const Options& options);
+
+// The frames of a length in seconds at the frame rate, a part frame counted whole.
+std::int64_t framesFor(double seconds, int fps);

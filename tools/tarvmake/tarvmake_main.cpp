@@ -1,0 +1,226 @@
+// tarvmake: any movie that ffmpeg reads to a Tarvex file. Two ffmpeg runs
+// decode the pictures (scaled, as raw 8-bit RGB) and the sound (unsigned
+// 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
+// on one of the coding threads and written in order as soon as it is coded.
+
+#include "ffmpeg_commands.h"
+#include "file_checks.h"
+#include "ffmpeg_run.h"
+#include "frame_coder.h"
+#include "frame_ring.h"
+#include "options.h"
+#include "progress.h"
+#include "run_end.h"
+#include "stop_watch.h"
+#include "tarvex_sink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
+
+ProbedMovie probe(const MovieInput& input, const Options& options)
+{
+    FfmpegRun run(input.media, options.input, false);
+    run.start(probeCommand(input));
+    std::string text;
+    readToEnd(run, "ffmpeg cannot read the movie",
+              [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
+    ProbedMovie movie = parseProbe(text);
+    if (!movie.hasVideo) throw Failure{options.input + " has no video stream"};
+    return movie;
+}
+
+// The gain in decibels that brings the loudest sample to full scale.
+double normalizingGain(const MovieInput& input, const Options& options, double first)
+{
+    FfmpegRun run(input.media, options.input, options.verbose);
+    run.start(peakCommand(options, input, first));
+    float peak = 0;
+    std::uint8_t carried[4];
+    std::size_t carriedBytes = 0;
+    readToEnd(run, "ffmpeg could not read the sound", [&](const std::uint8_t* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            carried[carriedBytes++] = bytes[i];
+            if (carriedBytes < 4) continue;
+            float sample;
+            std::memcpy(&sample, carried, 4);
+            peak = std::max(peak, std::fabs(sample));
+            carriedBytes = 0;
+        }
+    });
+    return peak > 0 ? -20 * std::log10(peak) : 0;
+}
+
+std::optional<std::int64_t> expectedFrames(const Options& options, const ProbedMovie& movie)
+{
+    if (options.duration) return framesFor(*options.duration, options.fps);
+    if (!movie.duration) return std::nullopt;
+    return framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+}
+
+void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
+{
+    std::int64_t most = ConverterInputs::framesThatFit(options.height);
+    if (options.keepInputs.empty() || !frames || *frames <= most) return;
+    throw Failure{options.input + ": " + std::to_string(*frames) + " frames at " + std::to_string(options.fps) +
+                  " fps do not fit one AVI of 1 GiB, which holds " + std::to_string(most) + " (" +
+                  std::to_string(most / options.fps) + " s); with --keep-inputs convert it in parts with --start and "
+                  "--duration"};
+}
+
+std::string summary(const Options& options, const MovieFormat& format, std::int64_t frames, std::int64_t bytes)
+{
+    double rate = static_cast<double>(recordBytes(format)) * options.fps / 1024;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s: %lld frames of 320 x %d at %d fps, %d Hz %s (%d samples a frame, period %d), %lld bytes, "
+                  "%.0f KB/s",
+                  options.output.c_str(), static_cast<long long>(frames), options.height, options.fps, options.rate,
+                  options.channels == 2 ? "stereo" : "mono", format.audio.samplesPerFrame, format.audio.period,
+                  static_cast<long long>(bytes), rate);
+    return line;
+}
+
+int threadCount(const Options& options)
+{
+    if (options.threads > 0) return options.threads;
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// What the conversion takes from the command line and the probe.
+struct Plan {
+    MovieInput input;
+    std::string outputPath;
+    ProbedMovie movie;
+    Placement placement;
+    std::optional<std::int64_t> limit;     // --duration in frames
+    std::optional<std::int64_t> expected;  // the frames the movie is likely to give
+    double first;                          // the instant of the first frame
+    double gainDb;
+    MovieFormat format;
+};
+
+Plan planConversion(const Options& options)
+{
+    Plan plan{};
+    plan.input = checkInput(options.input);
+    plan.outputPath = checkOutput(options);
+    checkKeptInputs(options);
+    if (!options.quiet)
+        for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
+    plan.movie = probe(plan.input, options);
+    plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect);
+    if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
+    plan.expected = expectedFrames(options, plan.movie);
+    checkFitsOneAvi(options, plan.expected);
+    plan.first = firstInstant(options, plan.movie);
+    plan.gainDb = options.gainDb;
+    if (options.normalize && plan.movie.hasSound) plan.gainDb += normalizingGain(plan.input, options, plan.first);
+    plan.format = MovieFormat{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
+    return plan;
+}
+
+// Reads, codes and writes every frame; gives how many. The ring stands
+// before the ffmpeg runs, so that an early end stops ffmpeg first and then
+// lets the threads finish the frames they hold.
+std::int64_t convertFrames(const Options& options, const Plan& plan, const FrameRing::Writer& write)
+{
+    ToggleChain chain;
+    auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
+    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes}, threadCount(options),
+                   [&] { return makeFrameCoder(options, chain); });
+    FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
+    FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
+    pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
+    if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
+    MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
+    std::int64_t frames = 0;
+    for (; !plan.limit || frames < *plan.limit; ++frames) {
+        FrameSlot& slot = ring.nextSlot(write);
+        if (!streams.readFrame(slot.scaled.data(), slot.scaled.size(), slot.sound.data(), slot.sound.size())) break;
+        ring.submit();
+        ring.writeCoded(write, false);
+    }
+    if (!plan.limit || frames < *plan.limit) streams.finishPictures();
+    streams.end();
+    ring.writeCoded(write, true);
+    return frames;
+}
+
+std::string startText(const Options& options)
+{
+    if (!options.start) return "";
+    std::ostringstream text;
+    text << " from " << *options.start << " s on";
+    return text.str();
+}
+
+int convert(const Options& options)
+{
+    Plan plan = planConversion(options);
+    TarvexSink sink(plan.outputPath, plan.format);
+    std::optional<ConverterInputs> keptInputs;
+    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
+    Progress progress(plan.expected, !options.quiet && isatty(2));
+    std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
+        sink.writeRecord(slot.image, slot.sound.data());
+        if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
+        progress.frameDone();
+    });
+    progress.clear();
+    if (frames == 0) throw Failure{options.input + " has no frames to convert" + startText(options)};
+    takePendingStopSignal();
+    if (keptInputs) keptInputs->commit();
+    sink.commit();
+    if (!options.quiet) std::cout << summary(options, plan.format, frames, sink.bytes()) << '\n';
+    return 0;
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    }
+    return "a signal";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (auto* text = std::get_if<ShowText>(&line)) {
+        std::cout << text->text;
+        return 0;
+    }
+    if (auto* error = std::get_if<UsageError>(&line)) {
+        printLine(error->message + " (see tarvmake --help)");
+        return 2;
+    }
+    const Options& options = std::get<Options>(line);
+    watchStopSignals();
+    // A file size limit then fails the write, which takes the temporary file away, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return convert(options);
+    } catch (const Failure& failure) {
+        printLine(failure.message);
+        return 1;
+    } catch (const Stopped& stopped) {
+        printLine(std::string("interrupted by ") + signalName(stopped.signal) + "; " + options.output +
+                  " was not written");
+        return 128 + stopped.signal;
+    }
+}
