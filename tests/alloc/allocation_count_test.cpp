@@ -72,13 +72,16 @@ TEST(Allocations, IndependentOfTheMovieLength)
     EXPECT_EQ(ten, twoHundred);
 }
 
-long allocationsOfTarvmakeFrames(int frames)
+// Revision 1.01's coder, whose toggles are handed on from thread to thread,
+// or the optimal coder with each frame's error measured.
+long allocationsOfTarvmakeFrames(int frames, bool optimal)
 {
     ScratchFolder space;
     Options options;
-    options.revision = Revision::rev101;  // its toggles handed on from thread to thread
+    if (optimal) options.coder = CoderKind::optimal;
+    else options.revision = Revision::rev101;
     MovieFormat format{25, 216, audioInfoFor(22050, 2, 25)};
-    FrameShape shape{Placement{320, 150, 0, 33}, 216, 2 * 882};
+    FrameShape shape{Placement{320, 150, 0, 33}, 216, 2 * 882, optimal};
     long before = allocations;
     {
         TarvexSink sink(space.path("out.trv"), format);
@@ -107,10 +110,12 @@ long allocationsOfTarvmakeFrames(int frames)
 
 TEST(Allocations, OfTarvmakesFramesIndependentOfTheMovieLength)
 {
-    allocationsOfTarvmakeFrames(1);
-    long ten = allocationsOfTarvmakeFrames(10), twoHundred = allocationsOfTarvmakeFrames(200);
-    EXPECT_GT(ten, 0);
-    EXPECT_EQ(ten, twoHundred);
+    for (bool optimal : {false, true}) {
+        allocationsOfTarvmakeFrames(1, optimal);
+        long ten = allocationsOfTarvmakeFrames(10, optimal), twoHundred = allocationsOfTarvmakeFrames(200, optimal);
+        EXPECT_GT(ten, 0);
+        EXPECT_EQ(ten, twoHundred) << (optimal ? "optimal" : "revision 1.01");
+    }
 }
 
 }  // namespace

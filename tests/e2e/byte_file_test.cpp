@@ -1,9 +1,12 @@
-// Reads that fail, in-process: a stream that gives n bytes and then fails
-// (a fopencookie reader), read through ByteFile's calls. The bytes before
-// the failure come; the failure ends the read with the file's path and the
-// reason; reads past a real end still give zeros.
+// The file owners in-process. Reads that fail: a stream that gives n bytes
+// and then fails (a fopencookie reader), read through ByteFile's calls. The
+// bytes before the failure come; the failure ends the read with the file's
+// path and the reason; reads past a real end still give zeros. Then what a
+// move and a close leave of a file read or written.
 
+#include "output/tarvex_writer.h"
 #include "platform/byte_file.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,61 @@ TEST(ByteFileFailure, ReadsPastTheEndAreNoFailure)
     EXPECT_EQ(std::vector<std::uint8_t>(read, read + 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 0, 0, 0, 0}));
     skipBytes(file, 1000);
     EXPECT_TRUE(atEndOfFile(file));
+}
+
+}  // namespace
+
+namespace {
+
+// A moved file reads on where it stood, with its own stream and buffer; the
+// one it came from is closed.
+TEST(ByteFileOwner, MovingHandsTheStreamOn)
+{
+    ScratchFolder space;
+    std::string path = space.path("bytes");
+    writeFileBytes(path, Bytes{10, 11, 12, 13});
+    ByteFile first;
+    ASSERT_TRUE(openForReading(first, path));
+    std::uint8_t byte[1];
+    readBytes(first, byte, 1);
+    ByteFile second = std::move(first);
+    EXPECT_FALSE(first.file);
+    EXPECT_EQ(readBytes(second, byte, 1), 1u);
+    EXPECT_EQ(byte[0], 11);
+    EXPECT_EQ(readBytes(first, byte, 1), 0u);
+}
+
+// An output that goes without its last record finished keeps its whole
+// records only; one that never got its header is removed, but never a file
+// the program did not make (here /dev/null).
+TEST(OutputFileOwner, ClosingKeepsWholeRecordsOnly)
+{
+    ScratchFolder space;
+    std::string headerless = space.path("headerless.trv"), cut = space.path("cut.trv");
+    std::string noAnswers;
+    Console console{fmemopen(noAnswers.data(), 0, "r"), std::fopen("/dev/null", "w"), false, false, false, false};
+    const std::uint8_t bytes[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    {
+        OutputFile output;
+        openOutputFile(output, headerless, console, false);
+        writeOutputBytes(output, bytes, 5);
+        OutputFile device;
+        openOutputFile(device, "/dev/null", console, false);
+        writeOutputBytes(device, bytes, 5);
+    }
+    EXPECT_FALSE(fileExists(headerless));
+    EXPECT_TRUE(fileExists("/dev/null"));
+    {
+        OutputFile output;
+        openOutputFile(output, cut, console, false);
+        writeOutputBytes(output, bytes, 14);
+        finishRecord(output, console);
+        writeOutputBytes(output, bytes, 20);
+        OutputFile moved = std::move(output);
+    }
+    EXPECT_EQ(readFileBytes(cut), Bytes(bytes, bytes + 14));
+    std::fclose(console.in);
+    std::fclose(console.out);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ enum class Fault {
     movieReadFails,   // the movie's reads from the count-th on fail (EIO)
     soundReadFails,   // the same for the WAV
     fileSizeLimit,    // no file may grow beyond count bytes
-    consoleCloses,    // the console's reader goes after count bytes
+    consoleCloses,    // the console's reader is gone before the first line: every print fails
     fullDisk,         // the output is /dev/full
     fifoWithoutReader,
 };
@@ -101,8 +101,8 @@ const FaultCase faultCases[] = {
      "cannot write output file @: File too large", 2},
     {"101_room_for_two_records", rev101, Fault::fileSizeLimit, 14 + 2 * record + 100, 1,
      "cannot write output file @: File too large", 2},
-    {"103_console_closes", rev103, Fault::consoleCloses, 10, 0, "", frames},
-    {"101_console_closes", rev101, Fault::consoleCloses, 10, 0, "", frames},
+    {"103_console_closes", rev103, Fault::consoleCloses, 0, 0, "", frames},
+    {"101_console_closes", rev101, Fault::consoleCloses, 0, 0, "", frames},
     {"103_full_disk_before_the_header", rev103, Fault::fullDisk, 0, 1,
      "cannot write output file @: No space left on device", unchanged},
     {"101_full_disk_before_the_header", rev101, Fault::fullDisk, 0, 1, "Disk full", unchanged},
@@ -143,6 +143,7 @@ FaultRun runFault(const FaultCase& c, const std::string& program, const std::vec
     int console[2];
     if (pipe2(console, O_CLOEXEC) != 0) return FaultRun{-1, ""};
     int answers = open(answersPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (c.fault == Fault::consoleCloses) close(console[0]);
     pid_t pid = fork();
     if (pid == 0) {
         if (c.fault == Fault::fileSizeLimit) {
@@ -160,14 +161,13 @@ FaultRun runFault(const FaultCase& c, const std::string& program, const std::vec
     close(answers);
     std::string printed;
     char block[4096];
-    std::size_t wanted = c.fault == Fault::consoleCloses ? static_cast<std::size_t>(c.count) : SIZE_MAX;
     pollfd console0{console[0], POLLIN, 0};
-    while (printed.size() < wanted && poll(&console0, 1, 30000) == 1) {  // a program that hangs is killed below
-        ssize_t got = read(console[0], block, std::min(sizeof block, wanted - printed.size()));
+    while (c.fault != Fault::consoleCloses && poll(&console0, 1, 30000) == 1) {  // a program that hangs is killed below
+        ssize_t got = read(console[0], block, sizeof block);
         if (got <= 0) break;
         printed.append(block, static_cast<std::size_t>(got));
     }
-    close(console[0]);
+    if (c.fault != Fault::consoleCloses) close(console[0]);
     return FaultRun{child.waitForExit(), printed};
 }
 

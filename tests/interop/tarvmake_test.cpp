@@ -212,8 +212,8 @@ struct KeptInputsCase {
 void PrintTo(const KeptInputsCase& c, std::ostream* out) { *out << c.name; }
 
 const KeptInputsCase keptInputsCases[] = {
-    {"rev103_dither", {"--height", "117"}, false, true, false},
-    {"rev103_no_dither_stereo", {"--no-dither", "--stereo", "--fit", "crop"}, false, false, true},
+    {"rev103_dither", {"--coder", "greedy", "--dither", "--height", "117"}, false, true, false},
+    {"rev103_no_dither_stereo", {"--coder=greedy", "--stereo", "--fit", "crop"}, false, false, true},
     {"rev101", {"--rev101", "--fps", "10", "--height", "33"}, true, false, false},
 };
 

@@ -8,10 +8,12 @@
 #include "frame_ring.h"
 #include "geometry.h"
 #include "options.h"
+#include "picture_error.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
+#include "encoder/row_coder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +119,7 @@ std::vector<RgbFrame> randomFrames(int frames, int height)
 
 std::vector<FrameImage> codeOnThreads(const Options& options, int threads, const std::vector<RgbFrame>& rgb, int height)
 {
-    FrameShape shape{Placement{frameWidth, height, 0, 0}, height, 0};
+    FrameShape shape{Placement{frameWidth, height, 0, 0}, height, 0, false};
     ToggleChain chain;
     std::vector<FrameImage> coded(rgb.size());
     FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, chain); });
@@ -142,13 +144,24 @@ ComponentRow componentsOf(const LaneRow& row)
 }
 
 // The converters' frame path in its plain forms, a row at a time, top row
-// first, the rounding's toggles running on through every frame.
+// first, the rounding's toggles running on through every frame; or the
+// coder that chooses by error, a row at a time.
 std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vector<RgbFrame>& rgb, int height)
 {
     std::vector<FrameImage> coded(rgb.size());
     RoundingToggles toggles{};
+    RowCoder coder(options.coder);
     for (std::size_t f = 0; f < rgb.size(); ++f)
         for (int y = 0; y < height; ++y) {
+            if (options.coder != CoderKind::greedy) {
+                SourceRow row;
+                sourceRowFromRgb24(rgb[f].data() + rgbRowBytes * y, row);
+                CodeRow codes;
+                ShownRow shown;
+                coder.codeRow(row, y, codes, shown);
+                packPlaneRow(codes, static_cast<std::int16_t>(y), coded[f]);
+                continue;
+            }
             std::uint8_t words[rowInputBytes];
             quantiseRow(rgb[f].data() + rgbRowBytes * y, words);
             ComponentRow components;
@@ -169,6 +182,7 @@ std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vec
 struct ThreadCase {
     const char* name;
     Revision revision;
+    CoderKind coder;
     bool dither;
     int height;
 };
@@ -177,10 +191,11 @@ void PrintTo(const ThreadCase& c, std::ostream* out) { *out << c.name; }
 
 class CodingOnThreads : public testing::TestWithParam<ThreadCase> {};
 
-TEST_P(CodingOnThreads, GivesTheBytesOfTheConvertersRowByRow)
+TEST_P(CodingOnThreads, GivesTheBytesOfCodingRowByRow)
 {
     Options options;
     options.revision = GetParam().revision;
+    options.coder = GetParam().coder;
     options.dither = GetParam().dither;
     int height = GetParam().height;
     std::vector<RgbFrame> rgb = randomFrames(40, height);
@@ -194,10 +209,12 @@ TEST_P(CodingOnThreads, GivesTheBytesOfTheConvertersRowByRow)
 }
 
 const ThreadCase threadCases[] = {
-    {"rev103_dither", Revision::rev103, true, 37},
-    {"rev103_plain", Revision::rev103, false, 3},
+    {"rev103_dither", Revision::rev103, CoderKind::greedy, true, 37},
+    {"rev103_plain", Revision::rev103, CoderKind::greedy, false, 3},
     // The rounding's toggles run on from frame to frame: an odd height leaves them flipped.
-    {"rev101", Revision::rev101, false, 21},
+    {"rev101", Revision::rev101, CoderKind::greedy, false, 21},
+    {"pixel", Revision::rev103, CoderKind::pixel, false, 4},
+    {"optimal", Revision::rev103, CoderKind::optimal, false, 6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CodingOnThreads, testing::ValuesIn(threadCases),
@@ -262,10 +279,72 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     EXPECT_EQ(paulaPeriod(o), 325);
     EXPECT_TRUE(rateWarnings(o).empty());
 
+    EXPECT_EQ(o.coder, CoderKind::optimal);
+    EXPECT_FALSE(o.dither);
+    EXPECT_FALSE(o.stats);
+
     auto dashed = parseCommandLine({"--fps=12", "--", "-in.mkv", "--out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
     EXPECT_EQ(std::get<Options>(dashed).input, "-in.mkv");
     EXPECT_EQ(std::get<Options>(dashed).rate, 11016);
+}
+
+struct CoderLine {
+    std::vector<std::string> arguments;
+    CoderKind coder;
+    bool dither;
+    const char* refusal;  // a part of the usage error, or nothing
+};
+
+TEST(CommandLine, CodersAndTheChecksTheyTake)
+{
+    const CoderLine lines[] = {
+        {{"--coder", "greedy", "--dither"}, CoderKind::greedy, true, nullptr},
+        {{"--coder=pixel", "--no-dither"}, CoderKind::pixel, false, nullptr},
+        {{"--rev101"}, CoderKind::greedy, false, nullptr},
+        {{"--rev101", "--dither"}, CoderKind::greedy, true, nullptr},  // revision 1.01 has no dithering to switch
+        {{"--dither"}, CoderKind::optimal, true, "--dither goes with --coder greedy"},
+        {{"--coder", "pixel", "--dither"}, CoderKind::pixel, true, "--dither goes with --coder greedy"},
+        {{"--rev101", "--coder", "optimal"}, CoderKind::optimal, false, "--rev101 codes greedily, as tarvconv101"},
+        {{"--coder", "best"}, CoderKind::optimal, false, "--coder takes optimal, pixel or greedy, not 'best'"},
+    };
+    for (const CoderLine& line : lines) {
+        std::vector<std::string> arguments = line.arguments;
+        arguments.insert(arguments.end(), {"in.mkv", "out.trv"});
+        CommandLine parsed = parseCommandLine(arguments);
+        std::string shown = arguments[0] + " " + arguments[1];
+        if (line.refusal) {
+            ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << shown;
+            EXPECT_NE(std::get<UsageError>(parsed).message.find(line.refusal), std::string::npos) << shown;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << shown;
+        EXPECT_EQ(std::get<Options>(parsed).coder, line.coder) << shown;
+        EXPECT_EQ(std::get<Options>(parsed).dither, line.dither) << shown;
+    }
+    auto stats = parseCommandLine({"--stats", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(stats));
+    EXPECT_TRUE(std::get<Options>(stats).stats);
+}
+
+TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
+{
+    FrameImage black{};  // every code 0: black shown everywhere
+    std::vector<std::uint8_t> rgb(rgbRowBytes * 2);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(1 + i % 3);
+    EXPECT_EQ(shownSquaredError(black, rgb.data(), 2), 2 * 320 * (1 + 4 + 9));
+    // A squared error of 1 a sample: 10 log10(255^2).
+    EXPECT_NEAR(framePsnr(960, 1).value_or(0), 48.13, 0.005);
+    EXPECT_FALSE(framePsnr(0, 1));
+    EXPECT_EQ(frameLine(0, 30.0), "frame 1: PSNR 30.00 dB");
+    EXPECT_EQ(frameLine(6, std::nullopt), "frame 7: shown exactly");
+    PsnrMean mean;
+    mean.add(std::nullopt);
+    EXPECT_EQ(mean.summary(), "every frame shown exactly (1 frame)");
+    mean.add(30.0);
+    EXPECT_EQ(mean.summary(), "mean PSNR 30.00 dB over 1 frame, 1 more shown exactly");
+    mean.add(31.0);
+    EXPECT_EQ(mean.summary(), "mean PSNR 30.50 dB over 2 frames, 1 more shown exactly");
 }
 
 }  // namespace

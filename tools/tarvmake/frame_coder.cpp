@@ -3,6 +3,7 @@
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_row_group.h"
+#include "encoder/row_coder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,10 +86,31 @@ private:
     ToggleChain& chain_;
 };
 
+// The coders that choose by error take the frame's 8-bit rows.
+class CostCoder : public FrameCoder {
+public:
+    explicit CostCoder(CoderKind kind) : coder_(kind) {}
+    void codeFrame(const SourceFrame& frame, FrameImage& image) override
+    {
+        for (int y = 0; y < frame.height; ++y) {
+            sourceRowFromRgb24(frame.rgb + static_cast<std::size_t>(3 * rowPixels) * y, row_);
+            coder_.codeRow(row_, y, codes_, shown_);
+            packPlaneRow(codes_, static_cast<std::int16_t>(y), image);
+        }
+    }
+
+private:
+    RowCoder coder_;
+    SourceRow row_;
+    CodeRow codes_;
+    ShownRow shown_;
+};
+
 }  // namespace
 
 std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& chain)
 {
     if (options.revision == Revision::rev101) return std::make_unique<GreedyCoder101>(chain);
-    return std::make_unique<GreedyCoder>(options.dither);
+    if (options.coder == CoderKind::greedy) return std::make_unique<GreedyCoder>(options.dither);
+    return std::make_unique<CostCoder>(options.coder);
 }

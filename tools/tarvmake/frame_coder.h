@@ -1,8 +1,10 @@
 #pragma once
 // The seam between a frame's picture and its HAM6 rows. Every coding thread
-// holds a FrameCoder of its own and hands it whole frames; the greedy coders
+// holds a FrameCoder of its own and hands it whole frames. The greedy coders
 // code exactly as the converters do, revision 1.03 (checkerboard dithering
-// or none) and revision 1.01 (the alternating rounding).
+// or none) and revision 1.01 (the alternating rounding), from the RGB555
+// words; the pixel and optimal coders choose by the error against the 8-bit
+// rows.
 
 #include "encoder/picture.h"
 #include "options.h"

@@ -1,6 +1,7 @@
 #include "frame_ring.h"
 
 #include "frame_picture.h"
+#include "picture_error.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot)
         quantiseRow(slot.rgb.data() + static_cast<std::size_t>(rgbRowBytes) * y,
                     slot.words.data() + static_cast<std::size_t>(rowInputBytes) * y);
     coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data()}, slot.image);
+    if (shape.measure) slot.squaredError = shownSquaredError(slot.image, slot.rgb.data(), shape.height);
 }
 
 }  // namespace

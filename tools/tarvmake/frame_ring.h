@@ -25,12 +25,14 @@ struct FrameSlot {
     std::vector<std::uint8_t> words;   // the frame in RGB555 words
     std::vector<std::uint8_t> sound;   // the frame's unsigned 8-bit samples, interleaved
     FrameImage image;
+    double squaredError;  // of the picture against rgb, when the shape measures
 };
 
 struct FrameShape {
     Placement placement;
     int height;
     std::size_t soundBytes;
+    bool measure;  // each coded picture's squared error against the frame
 };
 
 class FrameRing {

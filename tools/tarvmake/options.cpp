@@ -31,19 +31,26 @@ Options (defaults in brackets):
   --gain DB          raise (or lower, below 0) the sound by DB decibels [0]
   --normalize        raise the sound so that its loudest sample is full
                      scale (before --gain); reads the sound twice
+  --coder NAME       the HAM6 coder: optimal, each row at its least error
+                     against the source; pixel, each pixel the best of five
+                     codes; greedy, as the converters code [optimal]
   --dither, --no-dither
-                     checkerboard dithering of the dropped colour bits [on]
+                     greedy's checkerboard dithering of the dropped colour
+                     bits [off]
   --start TIME       where to begin in INPUT: seconds or [HH:]MM:SS[.frac] [0]
   --duration TIME    how much to convert [to the end]
-  --rev101           code as tarvconv101 (revision 1.01: an alternating
-                     rounding, no dithering, at most 4096 samples a frame)
-  --coder greedy     the HAM6 coder: greedy, as the converters code [greedy]
+  --rev101           code as tarvconv101 (revision 1.01: greedy with an
+                     alternating rounding, at most 4096 samples a frame)
   --threads N        coding threads, 1 to 256 [one per core]
+  --stats            print the mean PSNR of the coded pictures against the
+                     scaled frames (each frame's too with --verbose)
   --keep-inputs DIR  also write DIR/movie.avi and DIR/sound.wav, the inputs
-                     from which the converter writes the same file
+                     from which the converter writes the same file as
+                     --coder greedy
   --force            replace an OUTPUT that is not a Tarvex file
   --quiet            no progress line, no summary
-  --verbose          show ffmpeg's warnings
+  --verbose          show ffmpeg's warnings (and each frame's PSNR with
+                     --stats)
   -h, --help         show this text
   --version          show the version
 
@@ -90,6 +97,7 @@ public:
     std::optional<UsageError> positional(const std::string& argument);
     Options options;
     int positionals = 0;
+    bool coderGiven = false, ditherGiven = false;
 };
 
 UsageError rangeError(const std::string& name, Range range, const std::string& value)
@@ -140,8 +148,10 @@ std::optional<UsageError> Parser::option(const std::string& name, const std::str
         return std::nullopt;
     }
     if (name == "--coder") {
-        if (value != "greedy") return UsageError{"--coder takes greedy, not '" + value + "'"};
-        o.coder = CoderKind::greedy;
+        std::optional<CoderKind> kind = coderKindNamed(value);
+        if (!kind) return UsageError{"--coder takes optimal, pixel or greedy, not '" + value + "'"};
+        o.coder = *kind;
+        coderGiven = true;
         return std::nullopt;
     }
     if (name == "--gain") {
@@ -157,8 +167,9 @@ std::optional<UsageError> Parser::option(const std::string& name, const std::str
     }
     if (name == "--mono") o.channels = 1;
     else if (name == "--stereo") o.channels = 2;
-    else if (name == "--dither") o.dither = true;
+    else if (name == "--dither") o.dither = ditherGiven = true;
     else if (name == "--no-dither") o.dither = false;
+    else if (name == "--stats") o.stats = true;
     else if (name == "--rev101") o.revision = Revision::rev101;
     else if (name == "--normalize") o.normalize = true;
     else if (name == "--quiet") o.quiet = true;
@@ -174,6 +185,19 @@ std::optional<UsageError> Parser::positional(const std::string& argument)
     if (positionals == 1) options.input = argument;
     else if (positionals == 2) options.output = argument;
     else return UsageError{"wants one INPUT and one OUTPUT, not also '" + argument + "'"};
+    return std::nullopt;
+}
+
+// Revision 1.01 codes greedily; the checkerboard is greedy's alone.
+std::optional<UsageError> settleCoder(Options& o, const Parser& parser)
+{
+    if (o.revision == Revision::rev101) {
+        if (parser.coderGiven && o.coder != CoderKind::greedy)
+            return UsageError{"--rev101 codes greedily, as tarvconv101; it takes no --coder but greedy"};
+        o.coder = CoderKind::greedy;
+    }
+    if (parser.ditherGiven && o.coder != CoderKind::greedy)
+        return UsageError{"--dither goes with --coder greedy; the other coders need no dithering"};
     return std::nullopt;
 }
 
@@ -241,6 +265,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         if (auto error = parser.option(name, value)) return *error;
     }
     if (parser.positionals != 2) return UsageError{"wants an INPUT movie and an OUTPUT file"};
+    if (auto error = settleCoder(parser.options, parser)) return *error;
     if (auto error = settleSound(parser.options)) return *error;
     return parser.options;
 }

@@ -2,6 +2,8 @@
 // tarvmake's command line: the options, their checks and the derived sound
 // values, apart from any file or process, so that tests take them directly.
 
+#include "encoder/row_coder.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,6 @@
 enum class Fit { letterbox, crop };
 enum class Aspect { ntsc, pal, square };
 enum class Revision { rev103, rev101 };
-enum class CoderKind { greedy };
 
 struct Options {
     int fps = 25;
@@ -20,14 +21,15 @@ struct Options {
     Aspect aspect = Aspect::ntsc;
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
-    bool dither = true;
+    bool dither = false;  // greedy only
     std::optional<double> start;     // seconds
     std::optional<double> duration;  // seconds, above 0
     Revision revision = Revision::rev103;
-    CoderKind coder = CoderKind::greedy;
+    CoderKind coder = CoderKind::optimal;  // greedy with --rev101
     int threads = 0;  // 0: one per core
     double gainDb = 0;
     bool normalize = false;
+    bool stats = false;
     bool quiet = false;
     bool verbose = false;
     bool force = false;

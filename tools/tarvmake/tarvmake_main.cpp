@@ -9,6 +9,7 @@
 #include "frame_coder.h"
 #include "frame_ring.h"
 #include "options.h"
+#include "picture_error.h"
 #include "progress.h"
 #include "run_end.h"
 #include "stop_watch.h"
@@ -137,7 +138,7 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
 {
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
-    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes}, threadCount(options),
+    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, chain); });
     FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
     FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
@@ -172,8 +173,14 @@ int convert(const Options& options)
     std::optional<ConverterInputs> keptInputs;
     if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
+    PsnrMean psnrMean;
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
+        if (options.stats) {
+            std::optional<double> psnr = framePsnr(slot.squaredError, options.height);
+            psnrMean.add(psnr);
+            if (options.verbose) std::cout << frameLine(slot.index, psnr) << '\n';
+        }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
         progress.frameDone();
     });
@@ -183,6 +190,7 @@ int convert(const Options& options)
     if (keptInputs) keptInputs->commit();
     sink.commit();
     if (!options.quiet) std::cout << summary(options, plan.format, frames, sink.bytes()) << '\n';
+    if (options.stats) std::cout << psnrMean.summary() << " (" << coderName(options.coder) << " coder)\n";
     return 0;
 }
 

@@ -1,0 +1,417 @@
+#include "encoder/optimal_coder.h"
+
+#include "encoder/ham_encoder.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TARV_AVX2_KERNEL 1
+#endif
+
+namespace {
+
+// Sums stop at 0xFFFF, so an unreachable state stays unreachable.
+unsigned plus(unsigned a, unsigned b) { return std::min(a + b, unsigned{unreachable}); }
+
+unsigned leastOf(const std::uint16_t (&values)[16]) { return *std::min_element(values, values + 16); }
+
+// Before column 0 only the border stands: any base colour loads from it at
+// no cost, and no colour can be changed from it.
+constexpr StateTables beforeRow = [] {
+    StateTables tables{};
+    for (int p = 0; p < 16; ++p)
+        for (int q = 0; q < 16; ++q)
+            tables.overRed[p][q] = tables.overGreen[p][q] = tables.overBlue[p][q] = unreachable;
+    tables.least = 0;
+    return tables;
+}();
+
+// What loading a base colour costs in a table that chooses over one
+// component: the least cost before, plus that component's error at the
+// better of its half's two values.
+struct BaseLoads {
+    unsigned dark, bright;
+};
+
+BaseLoads baseLoads(const std::uint16_t (&errors)[16], unsigned least)
+{
+    return {least + std::min(errors[0], errors[10]), least + std::min(errors[5], errors[15])};
+}
+
+// ---- The portable step, one sum at a time.
+
+// For every lane q, the least over rows k of errors[k] + table[k][q].
+void chooseOverRows(const std::uint16_t (&errors)[16], const std::uint16_t (&table)[16][16], unsigned (&out)[16])
+{
+    for (int q = 0; q < 16; ++q) {
+        unsigned best = unreachable;
+        for (int k = 0; k < 16; ++k) best = std::min(best, plus(errors[k], table[k][q]));
+        out[q] = best;
+    }
+}
+
+// For every row p, the least over lanes k of errors[k] + table[p][k].
+void chooseOverLanes(const std::uint16_t (&errors)[16], const std::uint16_t (&table)[16][16], unsigned (&out)[16])
+{
+    for (int p = 0; p < 16; ++p) {
+        unsigned best = unreachable;
+        for (int k = 0; k < 16; ++k) best = std::min(best, plus(errors[k], table[p][k]));
+        out[p] = best;
+    }
+}
+
+// One table of the next column: cells [p][q] of the two components it
+// keeps, the cost chosen over the third (c). The ways in: change c (from
+// this table), change q (`overQ`, indexed by q), change p (`overP`), or
+// load a base colour.
+struct TableStep {
+    const std::uint16_t (&before)[16][16];
+    unsigned keepCost;  // the least error of c: a change of c keeps p and q
+    const unsigned (&overQ)[16];
+    const unsigned (&overP)[16];
+    BaseLoads loads;
+    const std::uint16_t (&errorP)[16];
+    const std::uint16_t (&errorQ)[16];
+};
+
+void portableTable(const TableStep& step, unsigned least, std::uint16_t (&after)[16][16])
+{
+    for (int p = 0; p < 16; ++p) {
+        for (int q = 0; q < 16; ++q) {
+            unsigned way = std::min({plus(step.before[p][q], step.keepCost), step.overQ[q], step.overP[p]});
+            int half = baseHalf(p);
+            if (half >= 0 && baseHalf(q) == half) way = std::min(way, half ? step.loads.bright : step.loads.dark);
+            after[p][q] = static_cast<std::uint16_t>(way == unreachable ? way : way - least + step.errorP[p] + step.errorQ[q]);
+        }
+    }
+}
+
+void portableStep(const StateTables& before, const PixelErrors& errors, StateTables& after)
+{
+    const auto& red = errors.component[componentRed];
+    const auto& green = errors.component[componentGreen];
+    const auto& blue = errors.component[componentBlue];
+    unsigned uR[16], vR[16], uG[16], vG[16], uB[16], vB[16];
+    chooseOverRows(red, before.overGreen, uR);    // [b]
+    chooseOverRows(red, before.overBlue, vR);     // [g]
+    chooseOverRows(green, before.overRed, uG);    // [b]
+    chooseOverLanes(green, before.overBlue, vG);  // [r]
+    chooseOverLanes(blue, before.overRed, uB);    // [g]
+    chooseOverLanes(blue, before.overGreen, vB);  // [r]
+    unsigned least = before.least;
+    portableTable({before.overRed, leastOf(red), uR, vR, baseLoads(red, least), green, blue}, least, after.overRed);
+    portableTable({before.overGreen, leastOf(green), uG, vG, baseLoads(green, least), red, blue}, least,
+                  after.overGreen);
+    portableTable({before.overBlue, leastOf(blue), uB, vB, baseLoads(blue, least), red, green}, least,
+                  after.overBlue);
+    unsigned newLeast = unreachable;
+    for (const auto& row : after.overRed) newLeast = std::min(newLeast, leastOf(row));
+    after.least = static_cast<std::uint16_t>(newLeast);
+}
+
+// ---- The AVX2 step: a table row is one vector of 16 lanes. Every sum is
+// the portable step's: saturating where that one saturates, and the last
+// sum, which cannot overflow, plain (keeping unreachable cells where there
+// are any). Products over a table's rows take the least of its row
+// vectors; products over its lanes fold its rows together.
+
+#ifdef TARV_AVX2_KERNEL
+
+// The tables of columns 0 and 1 still hold unreachable cells; from column
+// 2 on none: any two kept components can be reached from a base colour that
+// holds one of them, and the chosen-over one is free.
+constexpr int columnsWithUnreachable = 2;
+
+using Table = std::uint16_t[16][16];
+
+__attribute__((target("avx2"))) inline __m256i load(const std::uint16_t* line)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(line));
+}
+
+__attribute__((target("avx2"))) inline void store(std::uint16_t* line, __m256i v)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(line), v);
+}
+
+__attribute__((target("avx2"))) inline unsigned leastLane(__m256i v)
+{
+    __m128i half = _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF);
+}
+
+// For every lane q, the least over rows k of errors[k] + table[k][q].
+__attribute__((target("avx2"))) inline __m256i chooseOverRows(const std::uint16_t (&errors)[16], const Table& table)
+{
+    __m256i least = _mm256_set1_epi16(-1);
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k)
+        least = _mm256_min_epu16(least, _mm256_adds_epu16(_mm256_set1_epi16(static_cast<short>(errors[k])), load(table[k])));
+    return least;
+}
+
+// For every row p, the least over lanes k of errors[k] + table[p][k]. The
+// sixteen rows' sums are folded pairwise: two rows' lanes interleaved and
+// the neighbours' least taken, then pairs of those in 32-bit, 64-bit and
+// 128-bit lanes, until lane p holds row p's least.
+__attribute__((target("avx2"))) inline __m256i chooseOverLanes(__m256i errors, const Table& table)
+{
+    __m256i v[16];
+#pragma GCC unroll 16
+    for (int p = 0; p < 16; ++p) v[p] = _mm256_adds_epu16(errors, load(table[p]));
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        __m256i a = v[2 * k], b = v[2 * k + 1];
+        v[k] = _mm256_min_epu16(_mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA),
+                                _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA));
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        __m256i a = v[2 * k], b = v[2 * k + 1];
+        v[k] = _mm256_min_epu16(_mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA),
+                                _mm256_blend_epi32(_mm256_srli_epi64(a, 32), b, 0xAA));
+    }
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        __m256i a = v[2 * k], b = v[2 * k + 1];
+        v[k] = _mm256_min_epu16(_mm256_blend_epi32(a, _mm256_bslli_epi128(b, 8), 0xCC),
+                                _mm256_blend_epi32(_mm256_bsrli_epi128(a, 8), b, 0xCC));
+    }
+    return _mm256_min_epu16(_mm256_permute2x128_si256(v[0], v[1], 0x20), _mm256_permute2x128_si256(v[0], v[1], 0x31));
+}
+
+struct VectorStep {
+    const Table& before;
+    __m256i keepCost;
+    const std::uint16_t (&overQ)[16];
+    const std::uint16_t (&overP)[16];
+    __m256i dark, bright;                      // the loads in the base lanes, 0xFFFF elsewhere
+    const std::uint16_t (&errorPLessLeast)[16];  // errorP[p] - least, modulo 2^16
+    __m256i errorQ;
+};
+
+// Writes the table and gives the least of each lane. While some states are
+// unreachable (Unreachable), their cells keep 0xFFFF.
+template <bool Unreachable>
+__attribute__((target("avx2"))) inline __m256i vectorTable(const VectorStep& step, Table& after)
+{
+    __m256i overQ = load(step.overQ), least = _mm256_set1_epi16(-1);
+#pragma GCC unroll 16
+    for (int p = 0; p < 16; ++p) {
+        __m256i way = _mm256_min_epu16(_mm256_adds_epu16(load(step.before[p]), step.keepCost), overQ);
+        way = _mm256_min_epu16(way, _mm256_set1_epi16(static_cast<short>(step.overP[p])));
+        if (p == 0 || p == 10) way = _mm256_min_epu16(way, step.dark);
+        if (p == 5 || p == 15) way = _mm256_min_epu16(way, step.bright);
+        __m256i cost = _mm256_add_epi16(
+            way, _mm256_add_epi16(step.errorQ, _mm256_set1_epi16(static_cast<short>(step.errorPLessLeast[p]))));
+        if constexpr (Unreachable) cost = _mm256_or_si256(cost, _mm256_cmpeq_epi16(way, _mm256_set1_epi16(-1)));
+        store(after[p], cost);
+        least = _mm256_min_epu16(least, cost);
+    }
+    return least;
+}
+
+// The cost in lanes low and low + 10, 0xFFFF in the others.
+__attribute__((target("avx2"))) inline __m256i baseLanes(unsigned cost, int low)
+{
+    alignas(32) std::uint16_t lanes[16];
+    std::fill(lanes, lanes + 16, unreachable);
+    lanes[low] = lanes[low + 10] = static_cast<std::uint16_t>(cost);
+    return load(lanes);
+}
+
+template <bool Unreachable>
+__attribute__((target("avx2"))) void vectorStep(const StateTables& before, const PixelErrors& errors, StateTables& after)
+{
+    const auto& red = errors.component[componentRed];
+    const auto& green = errors.component[componentGreen];
+    const auto& blue = errors.component[componentBlue];
+    __m256i eR = load(red), eG = load(green), eB = load(blue);
+    alignas(32) std::uint16_t uR[16], vR[16], uG[16], vG[16], uB[16], vB[16];
+    store(uR, chooseOverRows(red, before.overGreen));   // [b]
+    store(vR, chooseOverRows(red, before.overBlue));    // [g]
+    store(uG, chooseOverRows(green, before.overRed));   // [b]
+    store(vG, chooseOverLanes(eG, before.overBlue));    // [r]
+    store(uB, chooseOverLanes(eB, before.overRed));     // [g]
+    store(vB, chooseOverLanes(eB, before.overGreen));   // [r]
+
+    unsigned least = before.least;
+    __m256i leastLanes = _mm256_set1_epi16(static_cast<short>(least));
+    alignas(32) std::uint16_t rLess[16], gLess[16];
+    store(rLess, _mm256_sub_epi16(eR, leastLanes));
+    store(gLess, _mm256_sub_epi16(eG, leastLanes));
+    BaseLoads loadR = baseLoads(red, least), loadG = baseLoads(green, least), loadB = baseLoads(blue, least);
+    __m256i keepR = _mm256_set1_epi16(static_cast<short>(leastLane(eR)));
+    __m256i keepG = _mm256_set1_epi16(static_cast<short>(leastLane(eG)));
+    __m256i keepB = _mm256_set1_epi16(static_cast<short>(leastLane(eB)));
+
+    __m256i newLeast = vectorTable<Unreachable>(
+        {before.overRed, keepR, uR, vR, baseLanes(loadR.dark, 0), baseLanes(loadR.bright, 5), gLess, eB}, after.overRed);
+    vectorTable<Unreachable>(
+        {before.overGreen, keepG, uG, vG, baseLanes(loadG.dark, 0), baseLanes(loadG.bright, 5), rLess, eB}, after.overGreen);
+    vectorTable<Unreachable>(
+        {before.overBlue, keepB, uB, vB, baseLanes(loadB.dark, 0), baseLanes(loadB.bright, 5), rLess, eG}, after.overBlue);
+    after.least = static_cast<std::uint16_t>(leastLane(newLeast));
+}
+
+// The columns from 0 to width - 1.
+__attribute__((target("avx2"))) void vectorColumns(StateTables* tables, const PixelErrors* errors, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const StateTables& before = x == 0 ? beforeRow : tables[x - 1];
+        if (x < columnsWithUnreachable)
+            vectorStep<true>(before, errors[x], tables[x]);
+        else
+            vectorStep<false>(before, errors[x], tables[x]);
+    }
+}
+
+#endif
+
+}  // namespace
+
+OptimalKernel fastestKernel()
+{
+#ifdef TARV_AVX2_KERNEL
+    if (__builtin_cpu_supports("avx2")) return OptimalKernel::avx2;
+#endif
+    return OptimalKernel::portable;
+}
+
+OptimalCoder::OptimalCoder(OptimalKernel kernel) : kernel_(kernel), tables_(std::make_unique<StateTables[]>(rowPixels)) {}
+
+std::uint32_t OptimalCoder::forwardPass(const RowErrors& errors, int width)
+{
+    bool vector = false;
+#ifdef TARV_AVX2_KERNEL
+    vector = kernel_ == OptimalKernel::avx2;
+    if (vector) vectorColumns(tables_.get(), errors.pixel, width);
+#endif
+    if (!vector)
+        for (int x = 0; x < width; ++x) portableStep(tablesBefore(x), errors.pixel[x], tables_[x]);
+    std::uint32_t total = 0;
+    for (int column = 0; column < width; ++column) total += tables_[column].least;
+    return total;
+}
+
+namespace {
+
+std::uint8_t& componentOf(Rgb4& colour, int component)
+{
+    return component == componentRed ? colour.red : component == componentGreen ? colour.green : colour.blue;
+}
+
+// The half whose base colours hold both values, or -1.
+int pairHalf(int p, int q) { return baseHalf(p) == baseHalf(q) ? baseHalf(p) : -1; }
+
+// Of the states at a column that differ from `state` in component C only,
+// the cheapest, by the tables before the column. The kept components'
+// errors are the same for all of them and left out.
+template <int C>
+Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state)
+{
+    int r = state.red, g = state.green, b = state.blue;
+    int half = C == componentRed ? pairHalf(g, b) : C == componentGreen ? pairHalf(r, b) : pairHalf(r, g);
+    // Each cost with its value in the low four bits: the least key is the
+    // cheapest value, the lowest of equals, and the least of sixteen keys
+    // needs no chain of choices.
+    unsigned least = ~0u;
+    for (int v = 0; v < 16; ++v) {
+        unsigned way;
+        if constexpr (C == componentRed)
+            way = std::min({before.overRed[g][b], before.overGreen[v][b], before.overBlue[v][g]});
+        else if constexpr (C == componentGreen)
+            way = std::min({before.overRed[v][b], before.overGreen[r][b], before.overBlue[r][v]});
+        else
+            way = std::min({before.overRed[g][v], before.overGreen[r][v], before.overBlue[r][g]});
+        if (half >= 0 && baseHalf(v) == half) way = std::min(way, unsigned{before.least});
+        least = std::min(least, (way + errors.component[C][v]) << 4 | static_cast<unsigned>(v));
+    }
+    unsigned best = least & 15;
+    componentOf(state, C) = static_cast<std::uint8_t>(best);
+    return state;
+}
+
+Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state, int component)
+{
+    if (component == componentRed) return cheapestAlong<componentRed>(before, errors, state);
+    if (component == componentGreen) return cheapestAlong<componentGreen>(before, errors, state);
+    return cheapestAlong<componentBlue>(before, errors, state);
+}
+
+}  // namespace
+
+const StateTables& OptimalCoder::tablesBefore(int x) const { return x == 0 ? beforeRow : tables_[x - 1]; }
+
+Rgb4 OptimalCoder::cheapestState(const RowErrors& errors, int x) const
+{
+    const auto& overRed = tables_[x].overRed;
+    int cell = static_cast<int>(std::find(&overRed[0][0], &overRed[0][0] + 256, tables_[x].least) - &overRed[0][0]);
+    Rgb4 state{0, static_cast<std::uint8_t>(cell >> 4), static_cast<std::uint8_t>(cell & 15)};
+    return cheapestAlong(tablesBefore(x), errors.pixel[x], state, componentRed);
+}
+
+namespace {
+
+// The value of a half's two (low, low + 10) that shows a component
+// without error, or -1.
+int exactValue(const std::uint16_t (&errors)[16], int low)
+{
+    return errors[low] == 0 ? low : errors[low + 10] == 0 ? low + 10 : -1;
+}
+
+// The base colour that shows a column without error, or -1.
+int exactBase(const PixelErrors& errors)
+{
+    for (int low : {0, 5}) {
+        int r = exactValue(errors.component[componentRed], low), g = exactValue(errors.component[componentGreen], low),
+            b = exactValue(errors.component[componentBlue], low);
+        if (r >= 0 && g >= 0 && b >= 0)
+            return baseColourCode(Rgb4{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    }
+    return -1;
+}
+
+bool codeExactBases(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown)
+{
+    for (int x = 0; x < width; ++x) {
+        int base = exactBase(errors.pixel[x]);
+        if (base < 0) return false;
+        codes.code[x] = static_cast<HamCode>(base);
+        shown.pixel[x] = BasePalette[base];
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t OptimalCoder::codeRow(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown)
+{
+    if (codeExactBases(errors, width, codes, shown)) return 0;
+    std::uint32_t total = forwardPass(errors, width);
+    traceBack(errors, width, codes, shown);
+    return total;
+}
+
+void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown) const
+{
+    Rgb4 state = cheapestState(errors, width - 1);
+    for (int x = width - 1; x >= 0; --x) {
+        shown.pixel[x] = state;
+        // A base colour loads at no more than the least cost before, below
+        // any change; column 0 holds base colours only.
+        if (x == 0 || isBaseColour(state)) {
+            codes.code[x] = baseColourCode(state);
+            if (x > 0) state = cheapestState(errors, x - 1);
+            continue;
+        }
+        const StateTables& before = tables_[x - 1];
+        unsigned green = before.overGreen[state.red][state.blue], red = before.overRed[state.green][state.blue],
+                 blue = before.overBlue[state.red][state.green];
+        int component = green <= red && green <= blue ? componentGreen : red <= blue ? componentRed : componentBlue;
+        static constexpr HamCode controls[3] = {hamSetRed, hamSetGreen, hamSetBlue};
+        codes.code[x] = static_cast<HamCode>(controls[component] | componentOf(state, component));
+        state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component);
+    }
+}

@@ -1,0 +1,64 @@
+#include "encoder/source_errors.h"
+
+#include <array>
+#include <cstring>
+
+void sourceRowFromRgb24(const std::uint8_t* rgb, SourceRow& row)
+{
+    row.depth = SourceDepth::eightBits;
+    for (int x = 0; x < rowPixels; ++x) {
+        row.red[x] = rgb[3 * x];
+        row.green[x] = rgb[3 * x + 1];
+        row.blue[x] = rgb[3 * x + 2];
+    }
+}
+
+void sourceRowFromRgb555(const std::uint8_t* words, SourceRow& row)
+{
+    row.depth = SourceDepth::fiveBits;
+    for (int x = 0; x < rowPixels; ++x) {
+        unsigned word = words[2 * x] | unsigned{words[2 * x + 1]} << 8;
+        row.red[x] = static_cast<std::uint8_t>(word >> 10 & 31);
+        row.green[x] = static_cast<std::uint8_t>(word >> 5 & 31);
+        row.blue[x] = static_cast<std::uint8_t>(word & 31);
+    }
+}
+
+namespace {
+
+// Every target's 16 errors, so that a column's tables are three copies.
+template <SourceDepth Depth, int Targets>
+constexpr auto makeErrorLines()
+{
+    std::array<std::array<std::uint16_t, 16>, Targets> lines{};
+    for (int target = 0; target < Targets; ++target)
+        for (int value = 0; value < 16; ++value) lines[target][value] = componentError(Depth, target, value);
+    return lines;
+}
+
+constexpr auto eightBitLines = makeErrorLines<SourceDepth::eightBits, 256>();
+constexpr auto fiveBitLines = makeErrorLines<SourceDepth::fiveBits, 32>();
+
+template <std::size_t Targets>
+void copyErrors(const std::array<std::array<std::uint16_t, 16>, Targets>& lines, const SourceRow& row,
+                RowErrors& errors)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        auto& component = errors.pixel[x].component;
+        // A 5-bit row's values are below 32 by construction; the mask keeps a
+        // stray byte inside the table.
+        std::memcpy(component[componentRed], lines[row.red[x] % Targets].data(), sizeof component[0]);
+        std::memcpy(component[componentGreen], lines[row.green[x] % Targets].data(), sizeof component[0]);
+        std::memcpy(component[componentBlue], lines[row.blue[x] % Targets].data(), sizeof component[0]);
+    }
+}
+
+}  // namespace
+
+void rowErrors(const SourceRow& row, RowErrors& errors)
+{
+    if (row.depth == SourceDepth::eightBits)
+        copyErrors(eightBitLines, row, errors);
+    else
+        copyErrors(fiveBitLines, row, errors);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// What showing each 4-bit value of a component costs at every column of a
+// source row: the squared distance to the source at its own precision, a
+// shown value v standing for 17 v on 8 bits (31 v / 15 on 5 bits). The
+// coders that choose codes by cost (pixel by pixel, or the best row) read
+// these tables and nothing else of the source.
+
+#include "encoder/picture.h"
+
+#include <cstdint>
+
+// tarvmake's frames carry 8 bits a component, an AVI's pixel words 5.
+enum class SourceDepth : std::uint8_t { eightBits, fiveBits };
+
+// One row of the source picture, component by component.
+struct SourceRow {
+    SourceDepth depth;
+    std::uint8_t red[rowPixels];
+    std::uint8_t green[rowPixels];
+    std::uint8_t blue[rowPixels];
+};
+
+// 320 pixels of three bytes each, red first.
+void sourceRowFromRgb24(const std::uint8_t* rgb, SourceRow& row);
+// 320 little-endian pixel words, 0RRRRRGGGGGBBBBB.
+void sourceRowFromRgb555(const std::uint8_t* words, SourceRow& row);
+
+// The errors are scaled so that a pixel's error, the sum of its three
+// components', stays below 2^14: the best row's costs then fit 16-bit
+// lanes (see optimal_coder.h). 8 bits: ((17 v - t)^2 + 6) / 12, at most
+// 5419; 5 bits: ((31 v - 15 t)^2 + 20) / 40, at most 5406.
+inline constexpr int maxPixelError = 3 * 5419;
+static_assert(maxPixelError < 1 << 14);
+
+constexpr std::uint16_t componentError(SourceDepth depth, int target, int value)
+{
+    int distance = depth == SourceDepth::eightBits ? 17 * value - target : 31 * value - 15 * target;
+    return static_cast<std::uint16_t>(depth == SourceDepth::eightBits ? (distance * distance + 6) / 12
+                                                                       : (distance * distance + 20) / 40);
+}
+
+// The plain squared distance, unscaled: the measure that the scaling's
+// rounding is checked against.
+constexpr std::uint32_t exactComponentError(SourceDepth depth, int target, int value)
+{
+    int distance = depth == SourceDepth::eightBits ? 17 * value - target : 31 * value - 15 * target;
+    return static_cast<std::uint32_t>(distance * distance);
+}
+
+inline constexpr int componentRed = 0, componentGreen = 1, componentBlue = 2;
+
+// One column: for each component (red, green, blue) the error of every
+// value, a 32-byte line each so that one vector holds it.
+struct PixelErrors {
+    alignas(32) std::uint16_t component[3][16];
+};
+
+struct RowErrors {
+    PixelErrors pixel[rowPixels];
+};
+
+void rowErrors(const SourceRow& row, RowErrors& errors);
+
+// The error of showing the colour at a column.
+inline int shownError(const PixelErrors& errors, Rgb4 shown)
+{
+    return errors.component[componentRed][shown.red] + errors.component[componentGreen][shown.green] +
+           errors.component[componentBlue][shown.blue];
+}
+
+// The colour the display shows at each column, which the cost-driven coders
+// give back beside the codes.
+struct ShownRow {
+    Rgb4 pixel[rowPixels];
+};
+
+// Base colours hold components of one half only: all 0 or 10 (indices 0
+// to 7) or all 5 or 15 (8 to 15); bit 2, 1, 0 of the index raise red,
+// green, blue to the half's higher value.
+inline int baseHalf(int value) { return value == 0 || value == 10 ? 0 : value == 5 || value == 15 ? 1 : -1; }
+inline bool isBaseColour(Rgb4 c)
+{
+    int half = baseHalf(c.red);
+    return half >= 0 && baseHalf(c.green) == half && baseHalf(c.blue) == half;
+}
+inline HamCode baseColourCode(Rgb4 c)
+{
+    return static_cast<HamCode>(8 * baseHalf(c.red) + (c.red >= 10) * 4 + (c.green >= 10) * 2 + (c.blue >= 10));
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Source rows for the tests of the cost-driven coders, and what a row of
+// codes costs when it is decoded by the HAM6 rules.
+
+#include "encoder/source_errors.h"
+#include "format/tarvex_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using Rgb8 = std::array<std::uint8_t, 3>;
+
+// The given pixels from column 0, black behind them.
+inline SourceRow sourceRow(const std::vector<Rgb8>& pixels, SourceDepth depth = SourceDepth::eightBits)
+{
+    SourceRow row{depth, {}, {}, {}};
+    for (std::size_t x = 0; x < pixels.size(); ++x) {
+        row.red[x] = pixels[x][0];
+        row.green[x] = pixels[x][1];
+        row.blue[x] = pixels[x][2];
+    }
+    return row;
+}
+
+inline RowErrors errorsOf(const SourceRow& row)
+{
+    RowErrors errors;
+    rowErrors(row, errors);
+    return errors;
+}
+
+// The shown colours of the first `width` codes, from the black border.
+inline std::vector<Rgb4> decodeCodes(const CodeRow& codes, int width)
+{
+    std::vector<Rgb4> shown;
+    Rgb4 colour{0, 0, 0};
+    for (int x = 0; x < width; ++x) shown.push_back(colour = holdAndModify(codes.code[x], colour));
+    return shown;
+}
+
+inline unsigned decodedError(const RowErrors& errors, const CodeRow& codes, int width)
+{
+    std::vector<Rgb4> shown = decodeCodes(codes, width);
+    unsigned total = 0;
+    for (int x = 0; x < width; ++x) total += static_cast<unsigned>(shownError(errors.pixel[x], shown[x]));
+    return total;
+}
+
+// Rows that probe the coders: noise, drifting colours, hard edges between
+// extremes (the largest errors there are), and 5-bit rows of each.
+enum class RowKind { noise, drift, extremes, noiseFive, driftFive };
+inline constexpr RowKind allRowKinds[] = {RowKind::noise, RowKind::drift, RowKind::extremes, RowKind::noiseFive,
+                                          RowKind::driftFive};
+
+inline SourceRow randomRow(std::mt19937& random, RowKind kind)
+{
+    bool five = kind == RowKind::noiseFive || kind == RowKind::driftFive;
+    int top = five ? 31 : 255;
+    SourceRow row{five ? SourceDepth::fiveBits : SourceDepth::eightBits, {}, {}, {}};
+    std::uint8_t* components[3] = {row.red, row.green, row.blue};
+    for (auto* component : components) {
+        int value = static_cast<int>(random() % (top + 1));
+        for (int x = 0; x < rowPixels; ++x) {
+            if (kind == RowKind::noise || kind == RowKind::noiseFive)
+                value = static_cast<int>(random() % (top + 1));
+            else if (kind == RowKind::extremes)
+                value = random() % 3 ? value : top - value;
+            else
+                value = std::clamp(value + static_cast<int>(random() % 9) - 4, 0, top);
+            component[x] = static_cast<std::uint8_t>(kind == RowKind::extremes ? (value > top / 2 ? top : 0) : value);
+        }
+    }
+    return row;
+}

@@ -1,0 +1,128 @@
+#include "coder_rows.h"
+#include "encoder/colour_reduction.h"
+#include "encoder/ham_encoder.h"
+#include "encoder/optimal_coder.h"
+#include "encoder/pixel_coder.h"
+#include "encoder/row_coder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST(ComponentError, WorkedValuesOnBothDepths)
+{
+    struct Case {
+        SourceDepth depth;
+        int target, value, error;
+    };
+    const Case table[] = {
+        {SourceDepth::eightBits, 0, 0, 0},      {SourceDepth::eightBits, 255, 15, 0},
+        {SourceDepth::eightBits, 255, 0, 5419}, {SourceDepth::eightBits, 128, 8, 5},   // 136 - 128 = 8: (64 + 6) / 12
+        {SourceDepth::fiveBits, 31, 15, 0},     {SourceDepth::fiveBits, 31, 0, 5406},
+        {SourceDepth::fiveBits, 16, 8, 2},      // 248 - 240 = 8: (64 + 20) / 40
+    };
+    for (const Case& c : table)
+        EXPECT_EQ(componentError(c.depth, c.target, c.value), c.error) << c.target << " shown as " << c.value;
+}
+
+// The optimal coder's 16-bit costs rest on this bound.
+TEST(ComponentError, NoPixelCostsAsMuchAsTwoToTheFourteen)
+{
+    int largest = 0;
+    for (int value = 0; value < 16; ++value) {
+        for (int target = 0; target < 256; ++target) largest = std::max<int>(largest, componentError(SourceDepth::eightBits, target, value));
+        for (int target = 0; target < 32; ++target) largest = std::max<int>(largest, componentError(SourceDepth::fiveBits, target, value));
+    }
+    EXPECT_EQ(3 * largest, maxPixelError);
+}
+
+TEST(SourceRow, FromPixelWordsAndFromBytes)
+{
+    std::uint8_t words[rowInputBytes] = {0x3F, 0x7C};  // 0x7C3F: red 31, green 1, blue 31
+    SourceRow five;
+    sourceRowFromRgb555(words, five);
+    EXPECT_EQ(five.depth, SourceDepth::fiveBits);
+    EXPECT_EQ((Rgb8{five.red[0], five.green[0], five.blue[0]}), (Rgb8{31, 1, 31}));
+    std::uint8_t bytes[3 * rowPixels] = {};
+    bytes[3 * 319] = 200, bytes[3 * 319 + 1] = 100, bytes[3 * 319 + 2] = 50;
+    SourceRow eight;
+    sourceRowFromRgb24(bytes, eight);
+    EXPECT_EQ(eight.depth, SourceDepth::eightBits);
+    EXPECT_EQ((Rgb8{eight.red[319], eight.green[319], eight.blue[319]}), (Rgb8{200, 100, 50}));
+}
+
+TEST(PixelCoder, WorkedRow)
+{
+    // White; red, nearest the dark base (10, 0, 0); red again, now one
+    // change away; a touch of blue; black.
+    SourceRow row = sourceRow({{255, 255, 255}, {255, 0, 0}, {255, 0, 0}, {255, 0, 17}, {0, 0, 0}});
+    CodeRow codes;
+    ShownRow shown;
+    codePixelByPixel(errorsOf(row), 5, codes, shown);
+    const int expected[] = {15, 4, hamSetRed | 15, hamSetBlue | 1, 0};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(codes.code[x], expected[x]) << "column " << x;
+    EXPECT_EQ(shown.pixel[3], (Rgb4{15, 0, 1}));
+}
+
+// Every coder through the one interface: what it says is shown is what the
+// codes decode to, column 0 is a base colour, and no coder beats the optimum.
+TEST(RowCoder, EveryCoderShowsWhatItsCodesDecodeTo)
+{
+    std::mt19937 random(7);
+    RowCoder greedy(CoderKind::greedy), dithered(CoderKind::greedy, true), pixel(CoderKind::pixel),
+        optimal(CoderKind::optimal);
+    for (RowKind kind : allRowKinds) {
+        for (int y = 0; y < 4; ++y) {
+            SourceRow row = randomRow(random, kind);
+            RowErrors errors = errorsOf(row);
+            unsigned optimum = 0;
+            for (RowCoder* coder : {&optimal, &pixel, &greedy, &dithered}) {
+                CodeRow codes;
+                ShownRow shown;
+                coder->codeRow(row, y, codes, shown);
+                ColourRow decoded;
+                decodeHamRow(codes, decoded);
+                ASSERT_TRUE(std::equal(shown.pixel, shown.pixel + rowPixels, decoded.pixel));
+                ASSERT_LT(codes.code[0], 16);
+                unsigned total = decodedError(errors, codes, rowPixels);
+                if (coder == &optimal) optimum = total;
+                ASSERT_GE(total, optimum);
+            }
+        }
+    }
+}
+
+// The greedy coder codes a 5-bit row as the converters code its pixel words.
+TEST(RowCoder, GreedyCodesPixelWordsAsTheConverters)
+{
+    std::mt19937 random(11);
+    for (bool dither : {false, true}) {
+        RowCoder coder(CoderKind::greedy, dither);
+        for (int y = 0; y < 6; ++y) {
+            std::uint8_t words[rowInputBytes];
+            for (auto& byte : words) byte = static_cast<std::uint8_t>(random());
+            for (int x = 0; x < rowPixels; ++x) words[2 * x + 1] &= 0x7F;
+            SourceRow row;
+            sourceRowFromRgb555(words, row);
+            CodeRow codes, expected;
+            ShownRow shown;
+            coder.codeRow(row, y, codes, shown);
+            ComponentRow reduced;
+            reduceRow(words, static_cast<std::int16_t>(y), dither, reduced);
+            encodeHamRow(reduced, expected);
+            ASSERT_TRUE(std::equal(codes.code, codes.code + rowPixels, expected.code)) << "row " << y;
+        }
+    }
+}
+
+TEST(CoderKind, NamesBothWays)
+{
+    for (CoderKind kind : {CoderKind::greedy, CoderKind::pixel, CoderKind::optimal})
+        EXPECT_EQ(coderKindNamed(coderName(kind)), kind);
+    EXPECT_STREQ(coderName(CoderKind::optimal), "optimal");
+    EXPECT_EQ(coderKindNamed("best"), std::nullopt);
+}
+
+}  // namespace
