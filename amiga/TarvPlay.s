@@ -215,8 +215,12 @@ code_start:
 	beq.s	1f
 	move.l	#20,V_status(a5)
 	bra	exit_memory
-1:
-	bsr	build_copper_lists
+1:	tst.l	V_test(a5)			| a test learns that the player runs
+	beq.s	1f
+	lea	msg_playing(pc),a0
+	move.l	V_frames(a5),d0
+	bsr	say_value
+1:	bsr	build_copper_lists
 	bsr	take_machine
 	bsr	play
 	move.l	d0,-(sp)
@@ -1502,6 +1506,7 @@ msg_hold:	.asciz	"has no frame "
 msg_memory:	.asciz	"not enough chip memory, bytes needed: "
 msg_readfail:	.asciz	"read failed in frame "
 msg_silent:	.asciz	"no sound: 25 frames a second"
+msg_playing:	.asciz	"playing, frames "
 msg_holding:	.asciz	"holding frame "
 msg_shown:	.asciz	"shown "
 msg_frames:	.asciz	" frames, "
