@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -225,22 +224,6 @@ INSTANTIATE_TEST_SUITE_P(BothConverters, Faults, testing::ValuesIn(faultCases),
 
 namespace {
 
-void writeAll(int fd, const Bytes& bytes, std::size_t from, std::size_t to)
-{
-    while (from < to) {
-        ssize_t n = write(fd, bytes.data() + from, to - from);
-        if (n <= 0) return;
-        from += static_cast<std::size_t>(n);
-    }
-}
-
-int unread(int pipe)
-{
-    int bytes = -1;
-    ioctl(pipe, FIONREAD, &bytes);
-    return bytes;
-}
-
 // The movie's writer stops in the middle of the second frame and never goes
 // on. A stop signal ends the run within the grace the read gives the frame,
 // with the first record whole; a HUP that the caller ignored (nohup) stays
@@ -263,7 +246,7 @@ TEST(StalledInput, AStopSignalEndsAReadThatWaitsForEver)
 
         std::size_t secondFrame = avi.size() - (frames - 1) * (8 + height * 640);
         writeAll(feed, avi, 0, secondFrame + 8 + height * 320);
-        ASSERT_TRUE(waitUntil([&] { return unread(feed) == 0 && converter.sleeping(); })) << program;
+        ASSERT_TRUE(waitUntil([&] { return unreadBytes(feed) == 0 && converter.sleeping(); })) << program;
         converter.signal(SIGHUP);
         converter.signal(SIGTERM);
         EXPECT_EQ(converter.waitForExit(10), 128 + SIGTERM) << program;
@@ -388,7 +371,7 @@ TEST(StopSignalInTheDialog, LeavesWhatTheProgramDidNotMake)
     close(answers[0]);
     std::string typed = "y\n" + files.sound + "\n" + files.out + "\n";  // the dithering answer never comes
     writeAll(answers[1], Bytes(typed.begin(), typed.end()), 0, typed.size());
-    ASSERT_TRUE(waitUntil([&] { return unread(answers[1]) == 0 && converter.sleeping(); }));
+    ASSERT_TRUE(waitUntil([&] { return unreadBytes(answers[1]) == 0 && converter.sleeping(); }));
     converter.signal(SIGINT);
     EXPECT_EQ(converter.waitForExit(), 128 + SIGINT);
     close(answers[1]);

@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,28 +24,11 @@ ChildProcess startConverter(const std::string& program, const std::string& movie
     return startProgram(program, {movie}, files);
 }
 
-void writeAll(int fd, const Bytes& bytes, std::size_t from, std::size_t to)
-{
-    while (from < to) {
-        ssize_t n = write(fd, bytes.data() + from, to - from);
-        if (n <= 0) return;
-        from += static_cast<std::size_t>(n);
-    }
-}
-
-// The bytes written to a pipe that its reader has not taken yet.
-int unread(int pipe)
-{
-    int bytes = -1;
-    ioctl(pipe, FIONREAD, &bytes);
-    return bytes;
-}
-
 // The converter has taken everything written to the pipe and waits for
 // more: what it reads next lies beyond what the test has given it.
 bool waitsOnPipe(const ChildProcess& converter, int pipe)
 {
-    return waitUntil([&] { return unread(pipe) == 0 && converter.sleeping(); });
+    return waitUntil([&] { return unreadBytes(pipe) == 0 && converter.sleeping(); });
 }
 
 // Frames longer than the 8192-byte blocks that revision 1.01 reads, so that

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,4 +103,20 @@ ChildProcess startProgram(const std::string& program, const std::vector<std::str
     if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
     return ChildProcess(child);
+}
+
+void writeAll(int fd, const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to)
+{
+    while (from < to) {
+        ssize_t n = write(fd, bytes.data() + from, to - from);
+        if (n <= 0) return;
+        from += static_cast<std::size_t>(n);
+    }
+}
+
+int unreadBytes(int pipe)
+{
+    int bytes = -1;
+    ioctl(pipe, FIONREAD, &bytes);
+    return bytes;
 }

@@ -7,6 +7,8 @@
 
 #include "support/wait_until.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -50,3 +52,10 @@ private:
 // Starts program with the arguments, each passed as one word.
 ChildProcess startProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const ChildFiles& files);
+
+// Writes bytes [from, to) of `bytes` to a pipe the test holds, until done or
+// the pipe fails.
+void writeAll(int fd, const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to);
+
+// The bytes written to a pipe that its reader has not taken yet.
+int unreadBytes(int pipe);
