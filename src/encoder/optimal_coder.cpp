@@ -3,6 +3,7 @@
 #include "encoder/ham_encoder.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -141,13 +142,42 @@ __attribute__((target("avx2"))) inline unsigned leastLane(__m256i v)
     return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF);
 }
 
+// Each lane of a vector spread over a whole vector: the vector's halves
+// doubled once, then one byte shuffle a lane, not a trip through a general
+// register and back.
+struct Spread {
+    __m256i low, high;  // lanes 0 to 7 in both halves, lanes 8 to 15 in both halves
+};
+
+__attribute__((target("avx2"))) inline Spread spread(__m256i v)
+{
+    return {_mm256_permute2x128_si256(v, v, 0x00), _mm256_permute2x128_si256(v, v, 0x11)};
+}
+
+// The byte shuffles that copy lane k (of 8) of a half over the half.
+constexpr auto lanePicks = [] {
+    std::array<std::array<std::uint8_t, 32>, 8> picks{};
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 32; i += 2) {
+            picks[k][i] = static_cast<std::uint8_t>(2 * k);
+            picks[k][i + 1] = static_cast<std::uint8_t>(2 * k + 1);
+        }
+    return picks;
+}();
+
+// Lane k of the spread vector in all 16 lanes.
+__attribute__((target("avx2"))) inline __m256i lane(const Spread& s, int k)
+{
+    __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanePicks[k & 7].data()));
+    return _mm256_shuffle_epi8(k < 8 ? s.low : s.high, pick);
+}
+
 // For every lane q, the least over rows k of errors[k] + table[k][q].
-__attribute__((target("avx2"))) inline __m256i chooseOverRows(const std::uint16_t (&errors)[16], const Table& table)
+__attribute__((target("avx2"))) inline __m256i chooseOverRows(const Spread& errors, const Table& table)
 {
     __m256i least = _mm256_set1_epi16(-1);
 #pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k)
-        least = _mm256_min_epu16(least, _mm256_adds_epu16(_mm256_set1_epi16(static_cast<short>(errors[k])), load(table[k])));
+    for (int k = 0; k < 16; ++k) least = _mm256_min_epu16(least, _mm256_adds_epu16(lane(errors, k), load(table[k])));
     return least;
 }
 
@@ -184,10 +214,10 @@ __attribute__((target("avx2"))) inline __m256i chooseOverLanes(__m256i errors, c
 struct VectorStep {
     const Table& before;
     __m256i keepCost;
-    const std::uint16_t (&overQ)[16];
-    const std::uint16_t (&overP)[16];
-    __m256i dark, bright;                      // the loads in the base lanes, 0xFFFF elsewhere
-    const std::uint16_t (&errorPLessLeast)[16];  // errorP[p] - least, modulo 2^16
+    __m256i overQ;
+    Spread overP;
+    __m256i dark, bright;   // the loads in the base lanes, 0xFFFF elsewhere
+    Spread errorPLessLeast;  // errorP[p] - least, modulo 2^16
     __m256i errorQ;
 };
 
@@ -196,15 +226,14 @@ struct VectorStep {
 template <bool Unreachable>
 __attribute__((target("avx2"))) inline __m256i vectorTable(const VectorStep& step, Table& after)
 {
-    __m256i overQ = load(step.overQ), least = _mm256_set1_epi16(-1);
+    __m256i least = _mm256_set1_epi16(-1);
 #pragma GCC unroll 16
     for (int p = 0; p < 16; ++p) {
-        __m256i way = _mm256_min_epu16(_mm256_adds_epu16(load(step.before[p]), step.keepCost), overQ);
-        way = _mm256_min_epu16(way, _mm256_set1_epi16(static_cast<short>(step.overP[p])));
+        __m256i way = _mm256_min_epu16(_mm256_adds_epu16(load(step.before[p]), step.keepCost), step.overQ);
+        way = _mm256_min_epu16(way, lane(step.overP, p));
         if (p == 0 || p == 10) way = _mm256_min_epu16(way, step.dark);
         if (p == 5 || p == 15) way = _mm256_min_epu16(way, step.bright);
-        __m256i cost = _mm256_add_epi16(
-            way, _mm256_add_epi16(step.errorQ, _mm256_set1_epi16(static_cast<short>(step.errorPLessLeast[p]))));
+        __m256i cost = _mm256_add_epi16(way, _mm256_add_epi16(step.errorQ, lane(step.errorPLessLeast, p)));
         if constexpr (Unreachable) cost = _mm256_or_si256(cost, _mm256_cmpeq_epi16(way, _mm256_set1_epi16(-1)));
         store(after[p], cost);
         least = _mm256_min_epu16(least, cost);
@@ -228,30 +257,31 @@ __attribute__((target("avx2"))) void vectorStep(const StateTables& before, const
     const auto& green = errors.component[componentGreen];
     const auto& blue = errors.component[componentBlue];
     __m256i eR = load(red), eG = load(green), eB = load(blue);
-    alignas(32) std::uint16_t uR[16], vR[16], uG[16], vG[16], uB[16], vB[16];
-    store(uR, chooseOverRows(red, before.overGreen));   // [b]
-    store(vR, chooseOverRows(red, before.overBlue));    // [g]
-    store(uG, chooseOverRows(green, before.overRed));   // [b]
-    store(vG, chooseOverLanes(eG, before.overBlue));    // [r]
-    store(uB, chooseOverLanes(eB, before.overRed));     // [g]
-    store(vB, chooseOverLanes(eB, before.overGreen));   // [r]
+    Spread spreadR = spread(eR), spreadG = spread(eG);
+    __m256i uR = chooseOverRows(spreadR, before.overGreen);  // [b]
+    __m256i vR = chooseOverRows(spreadR, before.overBlue);   // [g]
+    __m256i uG = chooseOverRows(spreadG, before.overRed);    // [b]
+    __m256i vG = chooseOverLanes(eG, before.overBlue);       // [r]
+    __m256i uB = chooseOverLanes(eB, before.overRed);        // [g]
+    __m256i vB = chooseOverLanes(eB, before.overGreen);      // [r]
 
     unsigned least = before.least;
     __m256i leastLanes = _mm256_set1_epi16(static_cast<short>(least));
-    alignas(32) std::uint16_t rLess[16], gLess[16];
-    store(rLess, _mm256_sub_epi16(eR, leastLanes));
-    store(gLess, _mm256_sub_epi16(eG, leastLanes));
+    Spread rLess = spread(_mm256_sub_epi16(eR, leastLanes)), gLess = spread(_mm256_sub_epi16(eG, leastLanes));
     BaseLoads loadR = baseLoads(red, least), loadG = baseLoads(green, least), loadB = baseLoads(blue, least);
     __m256i keepR = _mm256_set1_epi16(static_cast<short>(leastLane(eR)));
     __m256i keepG = _mm256_set1_epi16(static_cast<short>(leastLane(eG)));
     __m256i keepB = _mm256_set1_epi16(static_cast<short>(leastLane(eB)));
 
     __m256i newLeast = vectorTable<Unreachable>(
-        {before.overRed, keepR, uR, vR, baseLanes(loadR.dark, 0), baseLanes(loadR.bright, 5), gLess, eB}, after.overRed);
+        {before.overRed, keepR, uR, spread(vR), baseLanes(loadR.dark, 0), baseLanes(loadR.bright, 5), gLess, eB},
+        after.overRed);
     vectorTable<Unreachable>(
-        {before.overGreen, keepG, uG, vG, baseLanes(loadG.dark, 0), baseLanes(loadG.bright, 5), rLess, eB}, after.overGreen);
+        {before.overGreen, keepG, uG, spread(vG), baseLanes(loadG.dark, 0), baseLanes(loadG.bright, 5), rLess, eB},
+        after.overGreen);
     vectorTable<Unreachable>(
-        {before.overBlue, keepB, uB, vB, baseLanes(loadB.dark, 0), baseLanes(loadB.bright, 5), rLess, eG}, after.overBlue);
+        {before.overBlue, keepB, uB, spread(vB), baseLanes(loadB.dark, 0), baseLanes(loadB.bright, 5), rLess, eG},
+        after.overBlue);
     after.least = static_cast<std::uint16_t>(leastLane(newLeast));
 }
 
