@@ -11,7 +11,7 @@
 
 #include "encoder/picture.h"
 #include "format/tarvex_format.h"
-#include "output/tarvex_writer.h"
+#include "output/output_file.h"
 #include "platform/window.h"
 
 #include <cstdint>

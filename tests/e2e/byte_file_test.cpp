@@ -4,7 +4,7 @@
 // path and the reason; reads past a real end still give zeros. Then what a
 // move and a close leave of a file read or written.
 
-#include "output/tarvex_writer.h"
+#include "output/output_file.h"
 #include "platform/byte_file.h"
 #include "support/program_run.h"
 

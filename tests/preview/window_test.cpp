@@ -2,7 +2,6 @@
 // and typed into by window_session.sh, its output compared byte for byte
 // with a run that has no display.
 
-#include "output/tarvex_writer.h"
 #include "preview/preview_window.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"

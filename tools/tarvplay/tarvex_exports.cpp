@@ -1,6 +1,6 @@
 #include "tarvplay/tarvex_exports.h"
 
-#include "output/tarvex_writer.h"
+#include "output/output_file.h"
 #include "platform/program_end.h"
 #include "riff/riff_writer.h"
 #include "tarvplay/png_file.h"
