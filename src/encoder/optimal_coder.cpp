@@ -1,21 +1,23 @@
+// Vectors of 32 bytes exist only inside the forward pass's kernels, which
+// inline everything they run: no call passes one, so the warning that such
+// calls would differ without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "encoder/optimal_coder.h"
 
+#include "encoder/cpu_choice.h"
 #include "encoder/ham_encoder.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TARV_AVX2_FORMS
 #include <immintrin.h>
-#define TARV_AVX2_KERNEL 1
 #endif
 
 namespace {
-
-// Sums stop at 0xFFFF, so an unreachable state stays unreachable.
-unsigned plus(unsigned a, unsigned b) { return std::min(a + b, unsigned{unreachable}); }
-
-unsigned leastOf(const std::uint16_t (&values)[16]) { return *std::min_element(values, values + 16); }
 
 // Before column 0 only the border stands: any base colour loads from it at
 // no cost, and no colour can be changed from it.
@@ -40,91 +42,193 @@ BaseLoads baseLoads(const std::uint16_t (&errors)[16], unsigned least)
     return {least + std::min(errors[0], errors[10]), least + std::min(errors[5], errors[15])};
 }
 
-// ---- The portable step, one sum at a time.
+using Table = std::uint16_t[16][16];
 
-// For every lane q, the least over rows k of errors[k] + table[k][q].
-void chooseOverRows(const std::uint16_t (&errors)[16], const std::uint16_t (&table)[16][16], unsigned (&out)[16])
+// The tables before column 0 and those of columns 0 and 1 still hold
+// unreachable cells; from column 2 on none: any two kept components can be
+// reached from a base colour that holds one of them, and the chosen-over
+// one is free. So columns 0 to 2 take unreachable cells in.
+constexpr int columnsFromUnreachable = 3;
+
+// ---- The portable step, in the compiler's vectors: a table row, or a
+// component's sixteen errors, is one vector of 16 lanes, which the compiler
+// maps on the processor's own (two SSE2 or NEON registers, say).
+
+namespace portable {
+
+using Lanes = std::uint16_t __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline Lanes loadLanes(const std::uint16_t* line)
 {
-    for (int q = 0; q < 16; ++q) {
-        unsigned best = unreachable;
-        for (int k = 0; k < 16; ++k) best = std::min(best, plus(errors[k], table[k][q]));
-        out[q] = best;
-    }
+    Lanes v;
+    std::memcpy(&v, line, sizeof v);
+    return v;
 }
 
-// For every row p, the least over lanes k of errors[k] + table[p][k].
-void chooseOverLanes(const std::uint16_t (&errors)[16], const std::uint16_t (&table)[16][16], unsigned (&out)[16])
+[[gnu::always_inline]] inline void storeLanes(std::uint16_t* line, Lanes v) { std::memcpy(line, &v, sizeof v); }
+
+[[gnu::always_inline]] inline Lanes everyLane(unsigned value) { return Lanes{} + static_cast<std::uint16_t>(value); }
+
+[[gnu::always_inline]] inline Lanes lesser(Lanes a, Lanes b) { return a < b ? a : b; }
+
+// While the tables before hold unreachable cells (Saturating), sums stop
+// at 0xFFFF, so an unreachable state stays unreachable; after that no sum
+// of a step reaches 2^16, and the plain sum is the same.
+template <bool Saturating>
+[[gnu::always_inline]] inline Lanes plus(Lanes a, Lanes b)
 {
-    for (int p = 0; p < 16; ++p) {
-        unsigned best = unreachable;
-        for (int k = 0; k < 16; ++k) best = std::min(best, plus(errors[k], table[p][k]));
-        out[p] = best;
-    }
+    if constexpr (Saturating) return a + lesser(b, ~a);
+    return a + b;
+}
+
+template <int P>
+[[gnu::always_inline]] inline Lanes laneEverywhere(Lanes v)
+{
+    return __builtin_shufflevector(v, v, P, P, P, P, P, P, P, P, P, P, P, P, P, P, P, P);
+}
+
+[[gnu::always_inline]] inline unsigned leastLane(Lanes v)
+{
+    v = lesser(v, __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7));
+    v = lesser(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11));
+    v = lesser(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+    v = lesser(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+    return v[0];
+}
+
+// For every lane q, the least over rows k of errors[k] + table[k][q].
+template <bool Saturating>
+[[gnu::always_inline]] inline Lanes chooseOverRows(const std::uint16_t (&errors)[16], const Table& table)
+{
+    Lanes least = everyLane(unreachable);
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k) least = lesser(least, plus<Saturating>(everyLane(errors[k]), loadLanes(table[k])));
+    return least;
+}
+
+// For every row p, the least over lanes k of errors[k] + table[p][k]. The
+// sixteen rows' sums are folded pairwise: two rows' lanes interleaved and
+// the neighbours' least taken, then pairs of those two lanes wide, four
+// wide and eight wide, until lane p holds row p's least.
+template <bool Saturating>
+[[gnu::always_inline]] inline Lanes chooseOverLanes(Lanes errors, const Table& table)
+{
+    Lanes v[16];
+#pragma GCC unroll 16
+    for (int p = 0; p < 16; ++p) v[p] = plus<Saturating>(errors, loadLanes(table[p]));
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k)
+        v[k] = lesser(__builtin_shufflevector(v[2 * k], v[2 * k + 1], 0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30),
+                      __builtin_shufflevector(v[2 * k], v[2 * k + 1], 1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31));
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        v[k] = lesser(__builtin_shufflevector(v[2 * k], v[2 * k + 1], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29),
+                      __builtin_shufflevector(v[2 * k], v[2 * k + 1], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31));
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k)
+        v[k] = lesser(__builtin_shufflevector(v[2 * k], v[2 * k + 1], 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27),
+                      __builtin_shufflevector(v[2 * k], v[2 * k + 1], 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31));
+    return lesser(__builtin_shufflevector(v[0], v[1], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23),
+                  __builtin_shufflevector(v[0], v[1], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31));
 }
 
 // One table of the next column: cells [p][q] of the two components it
 // keeps, the cost chosen over the third (c). The ways in: change c (from
-// this table), change q (`overQ`, indexed by q), change p (`overP`), or
-// load a base colour.
+// this table, at c's least error), change q (`overQ`, lane q), change p
+// (`overP`, lane p), or load a base colour (`dark`, `bright`: the loads in
+// the base lanes, 0xFFFF in the others).
 struct TableStep {
-    const std::uint16_t (&before)[16][16];
-    unsigned keepCost;  // the least error of c: a change of c keeps p and q
-    const unsigned (&overQ)[16];
-    const unsigned (&overP)[16];
-    BaseLoads loads;
-    const std::uint16_t (&errorP)[16];
-    const std::uint16_t (&errorQ)[16];
+    const Table& before;
+    Lanes keepCost;
+    Lanes overQ, overP;
+    Lanes dark, bright;
+    Lanes errorPLessLeast;  // errorP[p] - least, modulo 2^16
+    Lanes errorQ;
 };
 
-void portableTable(const TableStep& step, unsigned least, std::uint16_t (&after)[16][16])
+// Row p of the table; the least of its lanes joins `least`. The last sum
+// cannot overflow and wraps as it may; while the tables before hold
+// unreachable cells (Unreachable), the cells they lead to keep 0xFFFF.
+template <bool Unreachable, int P>
+[[gnu::always_inline]] inline void tableRow(const TableStep& step, Table& after, Lanes& least)
 {
-    for (int p = 0; p < 16; ++p) {
-        for (int q = 0; q < 16; ++q) {
-            unsigned way = std::min({plus(step.before[p][q], step.keepCost), step.overQ[q], step.overP[p]});
-            int half = baseHalf(p);
-            if (half >= 0 && baseHalf(q) == half) way = std::min(way, half ? step.loads.bright : step.loads.dark);
-            after[p][q] = static_cast<std::uint16_t>(way == unreachable ? way : way - least + step.errorP[p] + step.errorQ[q]);
-        }
-    }
+    Lanes way = lesser(lesser(plus<Unreachable>(loadLanes(step.before[P]), step.keepCost), step.overQ), laneEverywhere<P>(step.overP));
+    if constexpr (P == 0 || P == 10) way = lesser(way, step.dark);
+    if constexpr (P == 5 || P == 15) way = lesser(way, step.bright);
+    Lanes cost = way + (step.errorQ + laneEverywhere<P>(step.errorPLessLeast));
+    if constexpr (Unreachable) cost |= reinterpret_cast<Lanes>(way == unreachable);
+    storeLanes(after[P], cost);
+    least = lesser(least, cost);
 }
 
-void portableStep(const StateTables& before, const PixelErrors& errors, StateTables& after)
+template <bool Unreachable, int... P>
+[[gnu::always_inline]] inline Lanes tableRows(const TableStep& step, Table& after, std::integer_sequence<int, P...>)
+{
+    Lanes least = everyLane(unreachable);
+    (tableRow<Unreachable, P>(step, after, least), ...);
+    return least;
+}
+
+// The cost in lanes low and low + 10, 0xFFFF in the others.
+[[gnu::always_inline]] inline Lanes baseLanes(unsigned cost, int low)
+{
+    Lanes lanes = everyLane(unreachable);
+    lanes[low] = lanes[low + 10] = static_cast<std::uint16_t>(cost);
+    return lanes;
+}
+
+template <bool Unreachable>
+[[gnu::always_inline]] inline void columnStep(const StateTables& before, const PixelErrors& errors, StateTables& after)
 {
     const auto& red = errors.component[componentRed];
     const auto& green = errors.component[componentGreen];
     const auto& blue = errors.component[componentBlue];
-    unsigned uR[16], vR[16], uG[16], vG[16], uB[16], vB[16];
-    chooseOverRows(red, before.overGreen, uR);    // [b]
-    chooseOverRows(red, before.overBlue, vR);     // [g]
-    chooseOverRows(green, before.overRed, uG);    // [b]
-    chooseOverLanes(green, before.overBlue, vG);  // [r]
-    chooseOverLanes(blue, before.overRed, uB);    // [g]
-    chooseOverLanes(blue, before.overGreen, vB);  // [r]
+    Lanes eR = loadLanes(red), eG = loadLanes(green), eB = loadLanes(blue);
+    Lanes uR = chooseOverRows<Unreachable>(red, before.overGreen);   // [b]
+    Lanes vR = chooseOverRows<Unreachable>(red, before.overBlue);    // [g]
+    Lanes uG = chooseOverRows<Unreachable>(green, before.overRed);   // [b]
+    Lanes vG = chooseOverLanes<Unreachable>(eG, before.overBlue);    // [r]
+    Lanes uB = chooseOverLanes<Unreachable>(eB, before.overRed);     // [g]
+    Lanes vB = chooseOverLanes<Unreachable>(eB, before.overGreen);   // [r]
+
     unsigned least = before.least;
-    portableTable({before.overRed, leastOf(red), uR, vR, baseLoads(red, least), green, blue}, least, after.overRed);
-    portableTable({before.overGreen, leastOf(green), uG, vG, baseLoads(green, least), red, blue}, least,
-                  after.overGreen);
-    portableTable({before.overBlue, leastOf(blue), uB, vB, baseLoads(blue, least), red, green}, least,
-                  after.overBlue);
-    unsigned newLeast = unreachable;
-    for (const auto& row : after.overRed) newLeast = std::min(newLeast, leastOf(row));
-    after.least = static_cast<std::uint16_t>(newLeast);
+    Lanes rLess = eR - everyLane(least), gLess = eG - everyLane(least);
+    BaseLoads loadR = baseLoads(red, least), loadG = baseLoads(green, least), loadB = baseLoads(blue, least);
+    constexpr auto rows = std::make_integer_sequence<int, 16>();
+    Lanes newLeast = tableRows<Unreachable>({before.overRed, everyLane(leastLane(eR)), uR, vR, baseLanes(loadR.dark, 0),
+                                             baseLanes(loadR.bright, 5), gLess, eB},
+                                            after.overRed, rows);
+    tableRows<Unreachable>({before.overGreen, everyLane(leastLane(eG)), uG, vG, baseLanes(loadG.dark, 0),
+                            baseLanes(loadG.bright, 5), rLess, eB},
+                           after.overGreen, rows);
+    tableRows<Unreachable>({before.overBlue, everyLane(leastLane(eB)), uB, vB, baseLanes(loadB.dark, 0),
+                            baseLanes(loadB.bright, 5), rLess, eG},
+                           after.overBlue, rows);
+    after.least = static_cast<std::uint16_t>(leastLane(newLeast));
 }
 
-// ---- The AVX2 step: a table row is one vector of 16 lanes. Every sum is
-// the portable step's: saturating where that one saturates, and the last
-// sum, which cannot overflow, plain (keeping unreachable cells where there
-// are any). Products over a table's rows take the least of its row
-// vectors; products over its lanes fold its rows together.
+void columns(StateTables* tables, const PixelErrors* errors, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const StateTables& before = x == 0 ? beforeRow : tables[x - 1];
+        if (x < columnsFromUnreachable)
+            columnStep<true>(before, errors[x], tables[x]);
+        else
+            columnStep<false>(before, errors[x], tables[x]);
+    }
+}
 
-#ifdef TARV_AVX2_KERNEL
+}  // namespace portable
 
-// The tables of columns 0 and 1 still hold unreachable cells; from column
-// 2 on none: any two kept components can be reached from a base colour that
-// holds one of them, and the chosen-over one is free.
-constexpr int columnsWithUnreachable = 2;
+#ifdef TARV_AVX2_FORMS
 
-using Table = std::uint16_t[16][16];
+namespace avx2 {
+
+// ---- The AVX2 step, in the processor's own instructions, which the
+// compiler does not find for the portable step's sums. Every sum is the
+// portable step's: saturating in every column (which gives the plain sum
+// once nothing is unreachable), and the last sum, which cannot overflow,
+// plain. Products over a table's rows take the least of its row vectors;
+// products over its lanes fold its rows together.
 
 __attribute__((target("avx2"))) inline __m256i load(const std::uint16_t* line)
 {
@@ -286,40 +390,35 @@ __attribute__((target("avx2"))) void vectorStep(const StateTables& before, const
 }
 
 // The columns from 0 to width - 1.
-__attribute__((target("avx2"))) void vectorColumns(StateTables* tables, const PixelErrors* errors, int width)
+__attribute__((target("avx2"))) void columns(StateTables* tables, const PixelErrors* errors, int width)
 {
     for (int x = 0; x < width; ++x) {
         const StateTables& before = x == 0 ? beforeRow : tables[x - 1];
-        if (x < columnsWithUnreachable)
+        if (x < columnsFromUnreachable)
             vectorStep<true>(before, errors[x], tables[x]);
         else
             vectorStep<false>(before, errors[x], tables[x]);
     }
 }
 
+}  // namespace avx2
+
 #endif
 
 }  // namespace
 
-OptimalKernel fastestKernel()
-{
-#ifdef TARV_AVX2_KERNEL
-    if (__builtin_cpu_supports("avx2")) return OptimalKernel::avx2;
-#endif
-    return OptimalKernel::portable;
-}
+OptimalKernel fastestKernel() { return avx2Available() ? OptimalKernel::avx2 : OptimalKernel::portable; }
 
 OptimalCoder::OptimalCoder(OptimalKernel kernel) : kernel_(kernel), tables_(std::make_unique<StateTables[]>(rowPixels)) {}
 
 std::uint32_t OptimalCoder::forwardPass(const RowErrors& errors, int width)
 {
-    bool vector = false;
-#ifdef TARV_AVX2_KERNEL
-    vector = kernel_ == OptimalKernel::avx2;
-    if (vector) vectorColumns(tables_.get(), errors.pixel, width);
+#ifdef TARV_AVX2_FORMS
+    if (kernel_ == OptimalKernel::avx2)
+        avx2::columns(tables_.get(), errors.pixel, width);
+    else
 #endif
-    if (!vector)
-        for (int x = 0; x < width; ++x) portableStep(tablesBefore(x), errors.pixel[x], tables_[x]);
+        portable::columns(tables_.get(), errors.pixel, width);
     std::uint32_t total = 0;
     for (int column = 0; column < width; ++column) total += tables_[column].least;
     return total;

@@ -38,9 +38,9 @@ struct StateTables {
 
 inline constexpr std::uint16_t unreachable = 0xFFFF;
 
-// The forward pass's steps: the same sums in AVX2 vectors or one by one.
-// AVX2 only where fastestKernel() gives it; a build for another processor
-// takes the portable steps for both.
+// The forward pass's steps: the same sums in AVX2 instructions, or in the
+// compiler's vectors for any processor. AVX2 only where fastestKernel()
+// gives it; a build for another processor takes the portable steps for both.
 enum class OptimalKernel { portable, avx2 };
 
 // AVX2 where the processor has it.
