@@ -65,6 +65,25 @@ TEST(MovieBuffer, SkipsLandOnTheRightByte)
     closeFile(file.avi);
 }
 
+TEST(MovieBuffer, ReadsOfAnyLengthGiveTheBytesInOrder)
+{
+    // Shorter than a block, whole blocks from a block's start, from within
+    // one, and across the end of the file into zeros.
+    BufferedFile file;
+    const std::size_t size = 100000, lengths[] = {1, 8191, 8192, 3 * 8192, 20480, 5, 2 * 8192 + 7, 40000, 8192};
+    openPattern(file, size, 10);
+    std::size_t at = 10;
+    for (std::size_t length : lengths) {
+        std::vector<std::uint8_t> got(length);
+        readMovieBytes(file.movie, got.data(), length);
+        for (std::size_t i = 0; i < length; ++i)
+            ASSERT_EQ(got[i], at + i < size ? patternByte(at + i) : 0) << "byte " << i << " of a read of " << length << " at " << at;
+        at += length;
+        EXPECT_EQ(movieAtEnd(file.movie), at >= size) << "after a read of " << length << " at " << at - length;
+    }
+    closeFile(file.avi);
+}
+
 TEST(MovieBuffer, AHugeSkipPastTheEndEndsTheMovie)
 {
     BufferedFile file;
