@@ -26,11 +26,11 @@
 // a run of one frame a tenth of its time.
 #define TARV_X_FUNCTIONS(F)                                                                                    \
     F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreateWindow)      \
-    F(XDestroyWindow) F(XEventsQueued) F(XFlush) F(XFreeGC) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym)       \
+    F(XEventsQueued) F(XFlush) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym)       \
     F(XLookupString) F(XMapWindow) F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint)                 \
     F(XSetErrorHandler) F(XSetWMHints) F(XSetWMNormalHints) F(XSync)
 #define TARV_XEXT_FUNCTIONS(F) \
-    F(XShmAttach) F(XShmCreateImage) F(XShmDetach) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
+    F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
 
 namespace {
 
@@ -226,15 +226,14 @@ void closeXWindow(PixelWindow& window)
 {
     auto* w = static_cast<XWindow*>(window.window);
     if (!w) return;
-    if (w->image && w->shared) {
-        x.XShmDetach(w->display, &w->segment);
-        dropSharedImage(*w);
-    } else if (w->image) {
-        XDestroyImage(w->image);
-    }
-    if (w->gc) x.XFreeGC(w->display, w->gc);
-    if (w->window) x.XDestroyWindow(w->display, w->window);
+    // The server lets go of the window, its picture and the shared memory
+    // of a client that leaves, after the last reply it owes: asked to
+    // destroy them first, it would have to be waited for.
     x.XCloseDisplay(w->display);
+    if (w->image && w->shared)
+        dropSharedImage(*w);
+    else if (w->image)
+        XDestroyImage(w->image);
     x.XSetErrorHandler(w->previousErrorHandler);
     delete w;
     window.window = nullptr;
