@@ -26,8 +26,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 // the memory they need.
 #define TARV_SDL_FUNCTIONS(F)                                                                                  \
     F(SDL_CreateRenderer) F(SDL_CreateTexture) F(SDL_CreateWindow) F(SDL_DestroyRenderer) F(SDL_DestroyTexture) \
-    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_InitSubSystem) F(SDL_PeepEvents)   \
-    F(SDL_PumpEvents) F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
+    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_InitSubSystem) F(SDL_PeepEvents) F(SDL_PumpEvents)  \
+    F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
     F(SDL_RenderSetLogicalSize) F(SDL_SetHint) F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_StopTextInput) \
     F(SDL_UpdateTexture)
 

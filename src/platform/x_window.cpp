@@ -24,11 +24,11 @@
 // Loaded when a window is wanted, as SDL is: linked, the two libraries and
 // theirs would be mapped by every run without a display too, which costs
 // a run of one frame a tenth of its time.
-#define TARV_X_FUNCTIONS(F)                                                                                    \
-    F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreateWindow)      \
-    F(XEventsQueued) F(XFlush) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym)       \
-    F(XLookupString) F(XMapWindow) F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint)                 \
-    F(XSetErrorHandler) F(XSetWMHints) F(XSetWMNormalHints) F(XSync)
+#define TARV_X_FUNCTIONS(F)                                                                                  \
+    F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreateWindow)    \
+    F(XEventsQueued) F(XFlush) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym) F(XLookupString) F(XMapWindow)   \
+    F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler) F(XSetWMHints)           \
+    F(XSetWMNormalHints) F(XSync)
 #define TARV_XEXT_FUNCTIONS(F) \
     F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
 
@@ -133,7 +133,12 @@ bool makeSharedImage(XWindow& w, int width, int height)
     w.image = x.XShmCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, nullptr, &w.segment,
                                 static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!w.image) return false;
-    w.segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(w.image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (w.image->bits_per_pixel != 32 || w.image->byte_order != hostByteOrder) {
+        dropSharedImage(w);
+        return false;
+    }
+    std::size_t bytes = static_cast<std::size_t>(w.image->bytes_per_line) * static_cast<std::size_t>(height);
+    w.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     void* memory = w.segment.shmid >= 0 ? shmat(w.segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
     if (memory == reinterpret_cast<void*>(-1)) {
         if (w.segment.shmid >= 0) shmctl(w.segment.shmid, IPC_RMID, nullptr);
@@ -199,7 +204,7 @@ void describeWindow(XWindow& w, const char* title, int x0, int y0, int width, in
     x.XChangeProperty(display, w.window, w.atoms[wmProtocols], XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&w.atoms[wmDeleteWindow]), 1);
     XSizeHints size{};
-    size.flags = PPosition | PMinSize | PMaxSize;
+    size.flags = USPosition | PMinSize | PMaxSize;  // centred, as SDL asks for it
     size.x = x0;
     size.y = y0;
     size.min_width = size.max_width = width;
@@ -305,16 +310,19 @@ bool xWindowReady(const PixelWindow& window)
     return !w.inFlight;
 }
 
+// Each pixel becomes a square of scale x scale: a row is widened once,
+// then copied below itself.
 void scaleInto(XImage& image, const std::uint32_t* pixels, int width, int height, int scale)
 {
+    auto rowBytes = static_cast<std::ptrdiff_t>(image.bytes_per_line);
+    std::size_t widened = std::size_t{4} * static_cast<std::size_t>(width * scale);
     for (int y = 0; y < height; ++y) {
-        auto* first = reinterpret_cast<std::uint32_t*>(image.data + static_cast<std::ptrdiff_t>(image.bytes_per_line) * y * scale);
-        const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(width) * y;
-        for (int sx = 0, px = 0; px < width; ++px)
-            for (int i = 0; i < scale; ++i) first[sx++] = row[px];
-        for (int i = 1; i < scale; ++i)
-            std::memcpy(reinterpret_cast<char*>(first) + static_cast<std::ptrdiff_t>(image.bytes_per_line) * i, first,
-                        std::size_t{4} * static_cast<std::size_t>(width * scale));
+        char* top = image.data + rowBytes * y * scale;
+        auto* out = reinterpret_cast<std::uint32_t*>(top);
+        const std::uint32_t* in = pixels + std::ptrdiff_t{width} * y;
+        for (int column = 0; column < width; ++column)
+            for (int i = 0; i < scale; ++i) *out++ = in[column];
+        for (int i = 1; i < scale; ++i) std::memcpy(top + rowBytes * i, top, widened);
     }
 }
 

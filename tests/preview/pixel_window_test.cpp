@@ -56,7 +56,7 @@ protected:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) pixels[width * y + x] = patternPixel(x, y);
         ASSERT_TRUE(openPixelWindow(window, "pixel window", width, height, pixels));
-        ProgramResult found = runProgram(findProgram("xdotool"), {"search", "--sync", "--pid", std::to_string(getpid())}, "", 20);
+        ProgramResult found = runProgram(xdotool, {"search", "--sync", "--pid", std::to_string(getpid())}, "", 20);
         ASSERT_EQ(found.status, 0) << found.output;
         id = found.output.substr(0, found.output.find('\n'));
     }
@@ -71,7 +71,7 @@ protected:
         return runProgram("/bin/bash", arguments, "", 20);
     }
 
-    std::string title() { return runProgram(findProgram("xdotool"), {"getwindowname", id}, "").output; }
+    std::string title() { return runProgram(xdotool, {"getwindowname", id}, "").output; }
 
     // The screen pixels that are not the pattern scaled up by whole pixels.
     std::string wrongPixels()
@@ -100,6 +100,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return title() == "shown\n"; }, 20)) << title();
     }
 
+    std::string xdotool = findProgram("xdotool");
     ScratchFolder scratch;
     std::unique_ptr<XvfbDisplay> display;
     std::uint32_t pixels[width * height];
@@ -156,7 +157,7 @@ TEST_P(UncoveredPixelWindow, ShowsThePictureAgainWhenMappedAgain)
 {
     showPattern();
     for (const char* step : {"windowunmap", "windowmap"})
-        ASSERT_EQ(runProgram(findProgram("xdotool"), {step, "--sync", id}, "").status, 0) << step;
+        ASSERT_EQ(runProgram(xdotool, {step, "--sync", id}, "").status, 0) << step;
     EXPECT_TRUE(waitUntil([&] {
         pollWindowKey(window);
         return wrongPixels().empty();
