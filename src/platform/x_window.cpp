@@ -26,9 +26,9 @@
 // a run of one frame a tenth of its time.
 #define TARV_X_FUNCTIONS(F)                                                                                  \
     F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreateWindow)    \
-    F(XEventsQueued) F(XFlush) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym) F(XLookupString) F(XMapWindow)   \
-    F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler) F(XSetWMHints)           \
-    F(XSetWMNormalHints) F(XSync)
+    F(XEventsQueued) F(XFlush) F(XFreeGC) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym) F(XLookupString)      \
+    F(XMapWindow) F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler)            \
+    F(XSetWMHints) F(XSetWMNormalHints) F(XSync)
 #define TARV_XEXT_FUNCTIONS(F) \
     F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
 
@@ -231,9 +231,11 @@ void closeXWindow(PixelWindow& window)
 {
     auto* w = static_cast<XWindow*>(window.window);
     if (!w) return;
-    // The server lets go of the window, its picture and the shared memory
-    // of a client that leaves, after the last reply it owes: asked to
-    // destroy them first, it would have to be waited for.
+    // The server lets go of the window and the shared memory of a client
+    // that leaves, after the last reply it owes: asked to destroy them
+    // first, it would have to be waited for. The graphics context is freed
+    // for the X library's own record of it.
+    if (w->gc) x.XFreeGC(w->display, w->gc);
     x.XCloseDisplay(w->display);
     if (w->image && w->shared)
         dropSharedImage(*w);
