@@ -1,8 +1,9 @@
 // The window on an X display through the X library alone: one connection,
 // no input method (the windows take single keys, not text, so the compose
-// table is never read), the picture put through shared memory where the
-// server is on this machine and offers it, and no wait for the server
-// while the frames go by.
+// table is never read), the picture put at its own size through shared
+// memory where the server is on this machine and offers it, scaled up by
+// the server (its RENDER extension), and no wait for the server while the
+// frames go by.
 
 #include "platform/key_poll.h"
 #include "platform/window_provider.h"
@@ -11,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 #include <bit>
 #include <cerrno>
@@ -21,16 +23,20 @@
 #include <unistd.h>
 #include <utility>
 
-// Loaded when a window is wanted, as SDL is: linked, the two libraries and
+// Loaded when a window is wanted, as SDL is: linked, the libraries and
 // theirs would be mapped by every run without a display too, which costs
 // a run of one frame a tenth of its time.
 #define TARV_X_FUNCTIONS(F)                                                                                  \
-    F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreateWindow)    \
+    F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreatePixmap)    \
+    F(XCreateWindow)                                                                                         \
     F(XEventsQueued) F(XFlush) F(XFreeGC) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym) F(XLookupString)      \
     F(XMapWindow) F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler)            \
     F(XSetWMHints) F(XSetWMNormalHints) F(XSync)
 #define TARV_XEXT_FUNCTIONS(F) \
     F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
+#define TARV_XRENDER_FUNCTIONS(F)                                                                     \
+    F(XRenderComposite) F(XRenderCreatePicture) F(XRenderFindVisualFormat) F(XRenderQueryExtension) \
+    F(XRenderSetPictureTransform)
 
 namespace {
 
@@ -38,6 +44,7 @@ struct XFunctions {
 #define TARV_X_POINTER(name) decltype(&::name) name;
     TARV_X_FUNCTIONS(TARV_X_POINTER)
     TARV_XEXT_FUNCTIONS(TARV_X_POINTER)
+    TARV_XRENDER_FUNCTIONS(TARV_X_POINTER)
 #undef TARV_X_POINTER
 };
 
@@ -47,15 +54,19 @@ bool loadX()
 {
     static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     static void* xext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!xlib || !xext) return false;
+    static void* xrender = dlopen("libXrender.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xlib || !xext || !xrender) return false;
     bool complete = true;
 #define TARV_X_RESOLVE(library, name)                                        \
     x.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
     complete = complete && x.name;
 #define TARV_XLIB_RESOLVE(name) TARV_X_RESOLVE(xlib, name)
 #define TARV_XEXT_RESOLVE(name) TARV_X_RESOLVE(xext, name)
+#define TARV_XRENDER_RESOLVE(name) TARV_X_RESOLVE(xrender, name)
     TARV_X_FUNCTIONS(TARV_XLIB_RESOLVE)
     TARV_XEXT_FUNCTIONS(TARV_XEXT_RESOLVE)
+    TARV_XRENDER_FUNCTIONS(TARV_XRENDER_RESOLVE)
+#undef TARV_XRENDER_RESOLVE
 #undef TARV_XEXT_RESOLVE
 #undef TARV_XLIB_RESOLVE
 #undef TARV_X_RESOLVE
@@ -69,14 +80,16 @@ const char* atomNames[atomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM
 struct XWindow {
     Display* display = nullptr;
     Window window = 0;
+    Pixmap picture = 0;  // the pixels as last put, at their own size
     GC gc = nullptr;
-    XImage* image = nullptr;  // the scaled picture
+    Picture scaledPicture = 0;  // the same, as the server scales it up
+    Picture windowPicture = 0;
+    XImage* image = nullptr;  // the pixels on their way to the server
     XShmSegmentInfo segment{};
     bool shared = false;      // the image is in shared memory, put by reference
     int completionType = -1;  // the event that says the server is done with the shared image
     bool inFlight = false;    // a shared put whose completion has not come
-    bool shown = false;       // the image holds a picture
-    bool exposeWanted = false;
+    bool shown = false;       // the picture holds pixels
     int typed = noKey;  // the text of a key whose own value went first
     int scale = 2;
     Atom atoms[atomCount] = {};
@@ -96,13 +109,16 @@ int countError(Display*, XErrorEvent*)
 }
 
 // The pixels are 0x00RRGGBB, the layout of a 24-bit true colour screen in
-// 32-bit words of this machine's order; other screens go to SDL.
+// 32-bit words of this machine's order, and the server scales them up;
+// other screens, and servers without RENDER, go to SDL.
 bool takesThePixelsAsTheyAre(Display* display)
 {
     int screen = DefaultScreen(display);
-    const Visual* visual = DefaultVisual(display, screen);
+    Visual* visual = DefaultVisual(display, screen);
+    int events, errors;
     return DefaultDepth(display, screen) == 24 && visual->c_class == TrueColor && visual->red_mask == 0xff0000 &&
-           visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+           visual->green_mask == 0xff00 && visual->blue_mask == 0xff &&
+           x.XRenderQueryExtension(display, &events, &errors) && x.XRenderFindVisualFormat(display, visual);
 }
 
 constexpr int hostByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -227,14 +243,30 @@ void describeWindow(XWindow& w, const char* title, int x0, int y0, int width, in
     writeTitle(w, title);
 }
 
+// The pixmap that holds the pixels, and the pictures that scale it into
+// the window: each screen pixel takes the pixel under its centre.
+void makePictures(XWindow& w, int width, int height)
+{
+    Display* display = w.display;
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    w.picture = x.XCreatePixmap(display, w.window, static_cast<unsigned>(width), static_cast<unsigned>(height), 24);
+    w.gc = x.XCreateGC(display, w.picture, 0, nullptr);
+    XRenderPictFormat* format = x.XRenderFindVisualFormat(display, visual);
+    w.scaledPicture = x.XRenderCreatePicture(display, w.picture, format, 0, nullptr);
+    w.windowPicture = x.XRenderCreatePicture(display, w.window, format, 0, nullptr);
+    XFixed one = XDoubleToFixed(1), step = XDoubleToFixed(1.0 / w.scale);
+    XTransform fromWindow = {{{step, 0, 0}, {0, step, 0}, {0, 0, one}}};
+    x.XRenderSetPictureTransform(display, w.scaledPicture, &fromWindow);
+}
+
 void closeXWindow(PixelWindow& window)
 {
     auto* w = static_cast<XWindow*>(window.window);
     if (!w) return;
-    // The server lets go of the window and the shared memory of a client
-    // that leaves, after the last reply it owes: asked to destroy them
-    // first, it would have to be waited for. The graphics context is freed
-    // for the X library's own record of it.
+    // The server lets go of the window, its pictures and the shared memory
+    // of a client that leaves, after the last reply it owes: asked to
+    // destroy them first, it would have to be waited for. The graphics
+    // context is freed for the X library's own record of it.
     if (w->gc) x.XFreeGC(w->display, w->gc);
     x.XCloseDisplay(w->display);
     if (w->image && w->shared)
@@ -270,8 +302,8 @@ bool openXWindow(PixelWindow& window, const char* title)
                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                 CWBackPixel | CWEventMask, &attributes);
     describeWindow(*w, title, left, top, width, height);
-    w->gc = x.XCreateGC(display, w->window, 0, nullptr);
-    if (!makeImage(*w, width, height)) {
+    makePictures(*w, window.width, window.height);
+    if (!makeImage(*w, window.width, window.height)) {
         closeXWindow(window);
         return false;
     }
@@ -280,25 +312,13 @@ bool openXWindow(PixelWindow& window, const char* title)
     return true;
 }
 
-void putImage(XWindow& w)
+// The pixmap into the window, scaled up.
+void drawWindow(XWindow& w)
 {
-    unsigned width = static_cast<unsigned>(w.image->width), height = static_cast<unsigned>(w.image->height);
-    if (w.shared) {
-        x.XShmPutImage(w.display, w.window, w.gc, w.image, 0, 0, 0, 0, width, height, True);
-        w.inFlight = true;
-    } else {
-        x.XPutImage(w.display, w.window, w.gc, w.image, 0, 0, 0, 0, width, height);
-    }
-    w.exposeWanted = false;
+    auto width = static_cast<unsigned>(w.image->width * w.scale);
+    auto height = static_cast<unsigned>(w.image->height * w.scale);
+    x.XRenderComposite(w.display, PictOpSrc, w.scaledPicture, None, w.windowPicture, 0, 0, 0, 0, 0, 0, width, height);
     x.XFlush(w.display);
-}
-
-// The server is done with the shared image: what was uncovered meanwhile
-// is put again.
-void completed(XWindow& w)
-{
-    w.inFlight = false;
-    if (w.exposeWanted) putImage(w);
 }
 
 Bool isCompletion(Display*, XEvent* event, XPointer type) { return event->type == *reinterpret_cast<int*>(type); }
@@ -308,24 +328,8 @@ bool xWindowReady(const PixelWindow& window)
     XWindow& w = stateOf(window);
     XEvent event;
     // A look at what has come, never a wait.
-    if (w.inFlight && x.XCheckTypedEvent(w.display, w.completionType, &event)) completed(w);
+    if (w.inFlight && x.XCheckTypedEvent(w.display, w.completionType, &event)) w.inFlight = false;
     return !w.inFlight;
-}
-
-// Each pixel becomes a square of scale x scale: a row is widened once,
-// then copied below itself.
-void scaleInto(XImage& image, const std::uint32_t* pixels, int width, int height, int scale)
-{
-    auto rowBytes = static_cast<std::ptrdiff_t>(image.bytes_per_line);
-    std::size_t widened = std::size_t{4} * static_cast<std::size_t>(width * scale);
-    for (int y = 0; y < height; ++y) {
-        char* top = image.data + rowBytes * y * scale;
-        auto* out = reinterpret_cast<std::uint32_t*>(top);
-        const std::uint32_t* in = pixels + std::ptrdiff_t{width} * y;
-        for (int column = 0; column < width; ++column)
-            for (int i = 0; i < scale; ++i) *out++ = in[column];
-        for (int i = 1; i < scale; ++i) std::memcpy(top + rowBytes * i, top, widened);
-    }
 }
 
 void showXWindow(PixelWindow& window)
@@ -336,8 +340,15 @@ void showXWindow(PixelWindow& window)
         x.XIfEvent(w.display, &event, isCompletion, reinterpret_cast<XPointer>(&w.completionType));
         w.inFlight = false;
     }
-    scaleInto(*w.image, window.pixels, window.width, window.height, w.scale);
-    putImage(w);
+    std::memcpy(w.image->data, window.pixels, std::size_t{4} * static_cast<std::size_t>(window.width * window.height));
+    auto width = static_cast<unsigned>(window.width), height = static_cast<unsigned>(window.height);
+    if (w.shared) {
+        x.XShmPutImage(w.display, w.picture, w.gc, w.image, 0, 0, 0, 0, width, height, True);
+        w.inFlight = true;
+    } else {
+        x.XPutImage(w.display, w.picture, w.gc, w.image, 0, 0, 0, 0, width, height);
+    }
+    drawWindow(w);
     w.shown = true;
 }
 
@@ -376,15 +387,14 @@ int nextXKey(PixelWindow& window)
         if (event.type == KeyPress) {
             if (int key = keyPressed(w, event.xkey); key != noKey) return key;
         } else if (event.type == Expose) {
-            if (event.xexpose.count > 0 || !w.shown) continue;  // the black background stands before any picture
-            if (w.inFlight) w.exposeWanted = true;
-            else putImage(w);
+            // The black background stands before the first picture.
+            if (event.xexpose.count == 0 && w.shown) drawWindow(w);
         } else if (event.type == ClientMessage) {
             if (event.xclient.message_type == w.atoms[wmProtocols] &&
                 static_cast<Atom>(event.xclient.data.l[0]) == w.atoms[wmDeleteWindow])
                 return keyClose;
         } else if (event.type == w.completionType) {
-            completed(w);
+            w.inFlight = false;
         }
     }
     return noKey;

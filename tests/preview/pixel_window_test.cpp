@@ -1,8 +1,9 @@
 // The pixel window for real, in the test's own process on an X server of
 // its own, through each way it can be made: the X library's own window with
 // shared memory, the same on a server without MIT-SHM (as a remote display
-// is), and SDL's, as a user who names SDL_VIDEODRIVER=x11 gets it. Each
-// must show the same pixels and give the same key values.
+// is), and SDL's, as a user who names SDL_VIDEODRIVER=x11 gets it and as a
+// server without RENDER gets it. Each must show the same pixels and give
+// the same key values.
 
 #include "platform/key_poll.h"
 #include "platform/window.h"
@@ -147,7 +148,8 @@ TEST_P(RealPixelWindow, GivesEachKeyAsSdlDoesAndTheCloseButton)
 INSTANTIATE_TEST_SUITE_P(Providers, RealPixelWindow,
                          testing::Values(WindowCase{"xlib", {}, nullptr},
                                          WindowCase{"xlibWithoutSharedMemory", {"-extension", "MIT-SHM"}, nullptr},
-                                         WindowCase{"sdl", {}, "x11"}),
+                                         WindowCase{"sdl", {}, "x11"},
+                                         WindowCase{"serverWithoutRender", {"-extension", "RENDER"}, nullptr}),
                          [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 // The X library's window puts its picture again where the server lost it.
