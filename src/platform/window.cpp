@@ -38,8 +38,9 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     DisplayAnswer display = askDisplay();  // held until the window's own connection is made
     if (!display.answered) return false;
     // SDL stays for the displays that are not X's, and for whoever names
-    // one of its drivers; it takes four times as long to open as the X
-    // library alone. Where the X library cannot open the window, SDL says why.
+    // one of its drivers: it takes ten times as long to open as the X
+    // library alone. Where the X library's window cannot open, SDL's is
+    // tried, and a failure is SDL's to explain.
     if (std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER") && xWindowProvider.open(window, title)) {
         window.provider = &xWindowProvider;
         return true;

@@ -37,7 +37,8 @@ bool displayAvailable();
 
 // Opens the window black; false when there is no display or it cannot open.
 // An X display (DISPLAY) gets a window of the X library's own, unless
-// SDL_VIDEODRIVER names a driver of SDL's; any other display is SDL's.
+// SDL_VIDEODRIVER names a driver of SDL's or the server cannot scale the
+// pixels (no RENDER); any other display is SDL's.
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels);
 inline bool windowIsOpen(const PixelWindow& window) { return window.provider != nullptr; }
 

@@ -149,7 +149,7 @@ bool makeSharedImage(XWindow& w, int width, int height)
     w.image = x.XShmCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, nullptr, &w.segment,
                                 static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!w.image) return false;
-    if (w.image->bits_per_pixel != 32 || w.image->byte_order != hostByteOrder) {
+    if (w.image->bits_per_pixel != 32 || w.image->bytes_per_line != 4 * width || w.image->byte_order != hostByteOrder) {
         dropSharedImage(w);
         return false;
     }
