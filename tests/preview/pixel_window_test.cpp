@@ -29,9 +29,15 @@ struct WindowCase {
     const char* name;
     std::vector<std::string> serverArguments;
     const char* sdlDriver;  // nullptr: none named
+    int scale = 3;          // 2 where three times the picture and a frame would not fit the screen
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+
+std::string caseName(const testing::TestParamInfo<WindowCase>& info) { return info.param.name; }
+
+const WindowCase xlib{"xlib", {}, nullptr};
+const WindowCase xlibWithoutSharedMemory{"xlibWithoutSharedMemory", {"-extension", "MIT-SHM"}, nullptr};
 
 constexpr int width = 40, height = 30;
 
@@ -74,14 +80,14 @@ protected:
 
     std::string title() { return runProgram(xdotool, {"getwindowname", id}, "").output; }
 
-    // The screen pixels that are not the pattern scaled up by whole pixels.
+    // The first screen pixel that is not the pattern scaled up by whole pixels.
     std::string wrongPixels()
     {
         std::string path = scratch.path("window.ppm");
         windowTool("captureWindow", {path});
         Screenshot shot = readPpm(path);
-        int scale = shot.width / width;
-        if (scale < 2 || shot.width != width * scale || shot.height != height * scale)
+        int scale = GetParam().scale;
+        if (shot.width != width * scale || shot.height != height * scale)
             return "a window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x)
@@ -146,13 +152,11 @@ TEST_P(RealPixelWindow, GivesEachKeyAsSdlDoesAndTheCloseButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, RealPixelWindow,
-                         testing::Values(WindowCase{"xlib", {}, nullptr},
-                                         WindowCase{"xlibWithoutSharedMemory", {"-extension", "MIT-SHM"}, nullptr},
-                                         WindowCase{"sdl", {}, "x11"},
+                         testing::Values(xlib, xlibWithoutSharedMemory, WindowCase{"sdl", {}, "x11"},
                                          WindowCase{"serverWithoutRender", {"-extension", "RENDER"}, nullptr}),
-                         [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+                         caseName);
 
-// The X library's window puts its picture again where the server lost it.
+// The X library's window shows its picture again where the server lost it.
 using UncoveredPixelWindow = RealPixelWindow;
 
 TEST_P(UncoveredPixelWindow, ShowsThePictureAgainWhenMappedAgain)
@@ -167,8 +171,8 @@ TEST_P(UncoveredPixelWindow, ShowsThePictureAgainWhenMappedAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(XLibrary, UncoveredPixelWindow,
-                         testing::Values(WindowCase{"xlib", {}, nullptr},
-                                         WindowCase{"xlibWithoutSharedMemory", {"-extension", "MIT-SHM"}, nullptr}),
-                         [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+                         testing::Values(xlib, xlibWithoutSharedMemory,
+                                         WindowCase{"xlibOnASmallScreen", {"-screen", "0", "160x120x24"}, nullptr, 2}),
+                         caseName);
 
 }  // namespace
