@@ -354,9 +354,9 @@ void showXWindow(PixelWindow& window)
 
 void fetchXEvents(PixelWindow& window) { x.XEventsQueued(stateOf(window).display, QueuedAfterFlush); }
 
-// As SDL gives them: a key that types no printable character of the
-// lower ASCII without Shift is given as its own value first (Shift
-// included), then the character it types, if any; a character beyond
+// As SDL gives them: a key whose symbol without Shift is no printable
+// ASCII character (Shift itself, Return, the arrows) is given as its own
+// value first, then the character it types, if any; a character beyond
 // ASCII as the first byte of its UTF-8 text.
 int keyPressed(XWindow& w, XKeyEvent& key)
 {
