@@ -176,7 +176,7 @@ DisplayAnswer askDisplay()
     if (!display || std::getenv("WAYLAND_DISPLAY")) return DisplayAnswer{true, -1};
     DisplayPlace place;
     int fd = connectToDisplay(display, place);
-    // A display that cannot even be reached fails SDL's set-up at once.
+    // A display that cannot even be reached fails the window's set-up at once.
     if (fd < 0) return DisplayAnswer{true, -1};
     std::string request = setupRequest(cookieFor(place));
     std::int64_t deadline = nowMs() + answerWaitMs;

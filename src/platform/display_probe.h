@@ -1,7 +1,8 @@
 #pragma once
 // Whether the X display named by DISPLAY answers at all. A server that
 // takes the connection and never answers would hold the window's set-up
-// (inside SDL, which waits without end) for as long as it stays silent.
+// (inside the X library, which waits without end) for as long as it stays
+// silent.
 
 // The answer, and the connection that asked, held until the caller's own
 // connection is made: an X server resets when its last client leaves, and

@@ -2,72 +2,28 @@
 
 #include "platform/display_probe.h"
 #include "platform/key_poll.h"
+#include "platform/window_provider.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
+#include <ctime>
 #include <utility>
-
-#if defined(__SANITIZE_ADDRESS__)  // gcc's name; clang says it through __has_feature
-#define TARV_ADDRESS_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARV_ADDRESS_SANITIZER
-#endif
-#endif
-
-#if defined(TARV_ADDRESS_SANITIZER)
-// libdbus, which SDL starts for input methods, keeps one read buffer past
-// its own shutdown; the leak check is for our memory.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
-
-// SDL is loaded when a window is wanted, not linked: without a display the
-// converters never map its fifty libraries, which would more than double
-// the memory they need.
-#define TARV_SDL_FUNCTIONS(F)                                                                                  \
-    F(SDL_CreateRenderer) F(SDL_CreateTexture) F(SDL_CreateWindow) F(SDL_DestroyRenderer) F(SDL_DestroyTexture) \
-    F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_GetTicks64) F(SDL_InitSubSystem) F(SDL_PeepEvents)   \
-    F(SDL_PumpEvents) F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
-    F(SDL_RenderSetLogicalSize) F(SDL_SetHint) F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_StopTextInput) \
-    F(SDL_UpdateTexture)
-
-namespace {
-
-struct SdlFunctions {
-#define TARV_SDL_POINTER(name) decltype(&::name) name;
-    TARV_SDL_FUNCTIONS(TARV_SDL_POINTER)
-#undef TARV_SDL_POINTER
-};
-
-SdlFunctions sdl;
-
-bool loadSdl()
-{
-    static void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return false;
-    bool complete = true;
-#define TARV_SDL_RESOLVE(name)                                                   \
-    sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-    complete = complete && sdl.name;
-    TARV_SDL_FUNCTIONS(TARV_SDL_RESOLVE)
-#undef TARV_SDL_RESOLVE
-    return complete;
-}
-
-}  // namespace
 
 bool displayAvailable()
 {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
 }
 
-static int scaleFor(int width, int height)
+int windowScale(int width, int height, int screenWidth, int screenHeight)
 {
-    SDL_DisplayMode desktop;
-    if (sdl.SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 2;
-    return desktop.w >= 3 * width + 64 && desktop.h >= 3 * height + 96 ? 3 : 2;
+    return screenWidth >= 3 * width + 64 && screenHeight >= 3 * height + 96 ? 3 : 2;
+}
+
+static std::uint64_t nowMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels)
@@ -76,39 +32,21 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     window.pixels = pixels;
     window.width = width;
     window.height = height;
-    window.nextShow = 0;
+    window.nextShow = 0;  // the first frame is shown as soon as it is there
     window.nextFetch = 0;
     if (!displayAvailable()) return false;
-    DisplayAnswer display = askDisplay();  // held until SDL's own connection is made
-    if (!display.answered || !loadSdl()) return false;
-    // Ctrl-C in the terminal must still end the program, not become a
-    // close request that the window passes over.
-    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // The renderer draws in software; presenting through a hidden OpenGL
-    // texture instead costs more than the drawing (llvmpipe under Xvfb).
-    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    int scale = scaleFor(width, height);
-    SDL_Window* sdlWindow = sdl.SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                                             height * scale, 0);
-    SDL_Renderer* renderer = sdlWindow ? sdl.SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture = renderer ? sdl.SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                                        SDL_TEXTUREACCESS_STREAMING, width, height)
-                                    : nullptr;
-    window.window = sdlWindow;
-    window.renderer = renderer;
-    window.texture = texture;
-    if (!texture) {
-        if (!sdlWindow) sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        closePixelWindow(window);
-        return false;
+    DisplayAnswer display = askDisplay();  // held until the window's own connection is made
+    if (!display.answered) return false;
+    // SDL stays for the displays that are not X's, and for whoever names
+    // one of its drivers: it takes ten times as long to open as the X
+    // library alone. Where the X library's window cannot open, SDL's is
+    // tried, and a failure is SDL's to explain.
+    if (std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER") && xWindowProvider.open(window, title)) {
+        window.provider = &xWindowProvider;
+        return true;
     }
-    sdl.SDL_RenderSetLogicalSize(renderer, width, height);
-    sdl.SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-    sdl.SDL_StartTextInput();
-    showPixelWindow(window, true);
-    window.nextShow = 0;  // the first frame is shown as soon as it is there
+    if (!sdlWindowProvider.open(window, title)) return false;
+    window.provider = &sdlWindowProvider;
     return true;
 }
 
@@ -116,37 +54,22 @@ bool showPixelWindow(PixelWindow& window, bool force)
 {
     if (!windowIsOpen(window)) return false;
     constexpr std::uint64_t shortestInterval = 40, costShare = 16;
-    std::uint64_t start = sdl.SDL_GetTicks64();
-    if (!force && start < window.nextShow) return false;
-    auto* renderer = static_cast<SDL_Renderer*>(window.renderer);
-    auto* texture = static_cast<SDL_Texture*>(window.texture);
-    sdl.SDL_UpdateTexture(texture, nullptr, window.pixels, window.width * 4);
-    sdl.SDL_RenderClear(renderer);
-    sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    sdl.SDL_RenderPresent(renderer);
-    std::uint64_t end = sdl.SDL_GetTicks64();
+    std::uint64_t start = nowMs();
+    if (!force && (start < window.nextShow || !window.provider->ready(window))) return false;
+    window.provider->show(window);
+    std::uint64_t end = nowMs();
     window.nextShow = end + std::max(shortestInterval, costShare * (end - start));
     return true;
 }
 
 bool windowShowDue(const PixelWindow& window)
 {
-    return windowIsOpen(window) && sdl.SDL_GetTicks64() >= window.nextShow;
+    return windowIsOpen(window) && nowMs() >= window.nextShow && window.provider->ready(window);
 }
 
 void setPixelWindowTitle(PixelWindow& window, const char* title)
 {
-    if (windowIsOpen(window)) sdl.SDL_SetWindowTitle(static_cast<SDL_Window*>(window.window), title);
-}
-
-static int keyOf(const SDL_KeyboardEvent& key)
-{
-    switch (key.keysym.sym) {
-    case SDLK_ESCAPE: return keyEscape;
-    case SDLK_LEFT: return keyLeft;
-    case SDLK_RIGHT: return keyRight;
-    default: return keyOther;
-    }
+    if (windowIsOpen(window)) window.provider->setTitle(window, title);
 }
 
 int pollWindowKey(PixelWindow& window)
@@ -154,46 +77,28 @@ int pollWindowKey(PixelWindow& window)
     if (!windowIsOpen(window)) return noKey;
     // Fetching the server's events is a trip through its socket; a key is
     // seen soon enough when they are fetched every few milliseconds, and
-    // what was fetched waits in SDL's queue, which is read at every poll.
+    // what was fetched waits in the provider's queue, read at every poll.
     constexpr std::uint64_t fetchInterval = 10;
-    std::uint64_t now = sdl.SDL_GetTicks64();
+    std::uint64_t now = nowMs();
     if (now >= window.nextFetch) {
-        sdl.SDL_PumpEvents();
+        window.provider->fetchEvents(window);
         window.nextFetch = now + fetchInterval;
     }
-    SDL_Event event;
-    while (sdl.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        switch (event.type) {
-        case SDL_TEXTINPUT:
-            // Typed characters arrive as text, so "q" and "Q" stay apart.
-            return static_cast<unsigned char>(event.text.text[0]);
-        case SDL_KEYDOWN:
-            // Keys that type a character come again as text input.
-            if (event.key.keysym.sym >= SDLK_SPACE && event.key.keysym.sym < SDLK_DELETE) break;
-            return keyOf(event.key);
-        case SDL_QUIT: return keyClose;
-        default: break;
-        }
-    }
-    return noKey;
+    return window.provider->nextKey(window);
 }
 
 void closePixelWindow(PixelWindow& window)
 {
-    if (window.texture) sdl.SDL_DestroyTexture(static_cast<SDL_Texture*>(window.texture));
-    if (window.renderer) sdl.SDL_DestroyRenderer(static_cast<SDL_Renderer*>(window.renderer));
-    if (window.window) {
-        sdl.SDL_StopTextInput();
-        sdl.SDL_DestroyWindow(static_cast<SDL_Window*>(window.window));
-        sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    if (windowIsOpen(window)) window.provider->close(window);
+    window.provider = nullptr;
     window.window = window.renderer = window.texture = nullptr;
 }
 
 PixelWindow::PixelWindow(PixelWindow&& other) noexcept
-    : window(std::exchange(other.window, nullptr)), renderer(std::exchange(other.renderer, nullptr)),
-      texture(std::exchange(other.texture, nullptr)), pixels(other.pixels), width(other.width), height(other.height),
-      nextShow(other.nextShow), nextFetch(other.nextFetch)
+    : provider(std::exchange(other.provider, nullptr)), window(std::exchange(other.window, nullptr)),
+      renderer(std::exchange(other.renderer, nullptr)), texture(std::exchange(other.texture, nullptr)),
+      pixels(other.pixels), width(other.width), height(other.height), nextShow(other.nextShow),
+      nextFetch(other.nextFetch)
 {
 }
 
@@ -201,6 +106,7 @@ PixelWindow& PixelWindow::operator=(PixelWindow&& other) noexcept
 {
     if (this == &other) return *this;
     closePixelWindow(*this);
+    provider = std::exchange(other.provider, nullptr);
     window = std::exchange(other.window, nullptr);
     renderer = std::exchange(other.renderer, nullptr);
     texture = std::exchange(other.texture, nullptr);

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
+struct WindowProvider;  // the kind of window: the X library's own, or SDL's
+
 // Open from openPixelWindow on, closed when it goes; moved, never copied.
 struct PixelWindow {
-    void* window = nullptr;  // the SDL window, renderer and texture; null while closed
-    void* renderer = nullptr;
+    const WindowProvider* provider = nullptr;  // null while closed
+    void* window = nullptr;    // the provider's window: SDL's, or the X connection and its window
+    void* renderer = nullptr;  // SDL's renderer and texture
     void* texture = nullptr;
     const std::uint32_t* pixels = nullptr;  // the caller's buffer, width x height
     int width = 0;
@@ -33,13 +36,17 @@ inline constexpr int keyOther = 0x104;
 bool displayAvailable();
 
 // Opens the window black; false when there is no display or it cannot open.
+// An X display (DISPLAY) gets a window of the X library's own, unless
+// SDL_VIDEODRIVER names a driver of SDL's or the server cannot scale the
+// pixels (no RENDER); any other display is SDL's.
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels);
-inline bool windowIsOpen(const PixelWindow& window) { return window.texture != nullptr; }
+inline bool windowIsOpen(const PixelWindow& window) { return window.provider != nullptr; }
 
 // Shows the pixels unless forced at most 25 times a second, a movie's own
 // rate, and less often where showing is slow, so that it takes no more than
-// a sixteenth of the time: a showing waits for the server to take the
-// picture. True when they were shown.
+// a sixteenth of the time. An unforced showing waits for nothing: it is
+// not due while the server is still taking the picture before; a forced
+// one waits for that. True when they were shown.
 bool showPixelWindow(PixelWindow& window, bool force);
 
 // True when an unforced showing would show the pixels now.

@@ -1,0 +1,30 @@
+#pragma once
+// What each kind of window does for the calls of window.h, which keep the
+// pacing and the choice between them. A provider's calls are made on an
+// open window only, except open.
+
+#include "platform/window.h"
+
+struct WindowProvider {
+    // Opens the window black, the pixels (set with their size) scaled up
+    // by windowScale; false when it cannot.
+    bool (*open)(PixelWindow& window, const char* title);
+    // Whether the server has done with the showing before, so a new one
+    // would not have to wait for it.
+    bool (*ready)(const PixelWindow& window);
+    // Shows the pixels, after waiting for the showing before when needed.
+    void (*show)(PixelWindow& window);
+    void (*setTitle)(PixelWindow& window, const char* title);
+    // Moves what the server has sent into the provider's queue.
+    void (*fetchEvents)(PixelWindow& window);
+    // The next key in that queue, or noKey.
+    int (*nextKey)(PixelWindow& window);
+    void (*close)(PixelWindow& window);
+};
+
+extern const WindowProvider xWindowProvider;
+extern const WindowProvider sdlWindowProvider;
+
+// The scale for a picture of this size on a screen of that size: 3 where
+// it fits with room for a frame, otherwise 2.
+int windowScale(int width, int height, int screenWidth, int screenHeight);

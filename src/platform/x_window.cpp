@@ -1,0 +1,406 @@
+// The window on an X display through the X library alone: one connection,
+// no input method (the windows take single keys, not text, so the compose
+// table is never read), the picture put at its own size through shared
+// memory where the server is on this machine and offers it, scaled up by
+// the server (its RENDER extension), and no wait for the server while the
+// frames go by.
+
+#include "platform/key_poll.h"
+#include "platform/window_provider.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+#include <X11/keysym.h>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/shm.h>
+#include <unistd.h>
+#include <utility>
+
+// Loaded when a window is wanted, as SDL is: linked, the libraries and
+// theirs would be mapped by every run without a display too, which costs
+// a run of one frame a tenth of its time.
+#define TARV_X_FUNCTIONS(F)                                                                                  \
+    F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreatePixmap)    \
+    F(XCreateWindow)                                                                                         \
+    F(XEventsQueued) F(XFlush) F(XFreeGC) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym) F(XLookupString)      \
+    F(XMapWindow) F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler)            \
+    F(XSetWMHints) F(XSetWMNormalHints) F(XSync)
+#define TARV_XEXT_FUNCTIONS(F) \
+    F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
+#define TARV_XRENDER_FUNCTIONS(F)                                                                     \
+    F(XRenderComposite) F(XRenderCreatePicture) F(XRenderFindVisualFormat) F(XRenderQueryExtension) \
+    F(XRenderSetPictureTransform)
+
+namespace {
+
+struct XFunctions {
+#define TARV_X_POINTER(name) decltype(&::name) name;
+    TARV_X_FUNCTIONS(TARV_X_POINTER)
+    TARV_XEXT_FUNCTIONS(TARV_X_POINTER)
+    TARV_XRENDER_FUNCTIONS(TARV_X_POINTER)
+#undef TARV_X_POINTER
+};
+
+XFunctions x;
+
+bool loadX()
+{
+    static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    static void* xext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
+    static void* xrender = dlopen("libXrender.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xlib || !xext || !xrender) return false;
+    bool complete = true;
+#define TARV_X_RESOLVE(library, name)                                        \
+    x.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    complete = complete && x.name;
+#define TARV_XLIB_RESOLVE(name) TARV_X_RESOLVE(xlib, name)
+#define TARV_XEXT_RESOLVE(name) TARV_X_RESOLVE(xext, name)
+#define TARV_XRENDER_RESOLVE(name) TARV_X_RESOLVE(xrender, name)
+    TARV_X_FUNCTIONS(TARV_XLIB_RESOLVE)
+    TARV_XEXT_FUNCTIONS(TARV_XEXT_RESOLVE)
+    TARV_XRENDER_FUNCTIONS(TARV_XRENDER_RESOLVE)
+#undef TARV_XRENDER_RESOLVE
+#undef TARV_XEXT_RESOLVE
+#undef TARV_XLIB_RESOLVE
+#undef TARV_X_RESOLVE
+    return complete;
+}
+
+enum AtomName { wmProtocols, wmDeleteWindow, netWmName, netWmPid, utf8String, atomCount };
+const char* atomNames[atomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "_NET_WM_PID",
+                                    "UTF8_STRING"};
+
+struct XWindow {
+    Display* display = nullptr;
+    Window window = 0;
+    Pixmap picture = 0;  // the pixels as last put, at their own size
+    GC gc = nullptr;
+    Picture scaledPicture = 0;  // the same, as the server scales it up
+    Picture windowPicture = 0;
+    XImage* image = nullptr;  // the pixels on their way to the server
+    XShmSegmentInfo segment{};
+    bool shared = false;      // the image is in shared memory, put by reference
+    int completionType = -1;  // the event that says the server is done with the shared image
+    bool inFlight = false;    // a shared put whose completion has not come
+    bool shown = false;       // the picture holds pixels
+    int typed = noKey;  // the text of a key whose own value went first
+    int scale = 2;
+    Atom atoms[atomCount] = {};
+    int (*previousErrorHandler)(Display*, XErrorEvent*) = nullptr;
+};
+
+XWindow& stateOf(const PixelWindow& window) { return *static_cast<XWindow*>(window.window); }
+
+// The server's errors are counted, not fatal as by default: a request the
+// server refuses must not end a conversion, and the shared memory's
+// attachment is checked by them.
+int errorsSeen = 0;
+int countError(Display*, XErrorEvent*)
+{
+    ++errorsSeen;
+    return 0;
+}
+
+// The pixels are 0x00RRGGBB, the layout of a 24-bit true colour screen in
+// 32-bit words of this machine's order, and the server scales them up;
+// other screens, and servers without RENDER, go to SDL.
+bool takesThePixelsAsTheyAre(Display* display)
+{
+    int screen = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screen);
+    int events, errors;
+    return DefaultDepth(display, screen) == 24 && visual->c_class == TrueColor && visual->red_mask == 0xff0000 &&
+           visual->green_mask == 0xff00 && visual->blue_mask == 0xff &&
+           x.XRenderQueryExtension(display, &events, &errors) && x.XRenderFindVisualFormat(display, visual);
+}
+
+constexpr int hostByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+bool isLocal(Display* display)
+{
+    const char* name = DisplayString(display);
+    return name[0] == ':' || std::strncmp(name, "unix:", 5) == 0;
+}
+
+void dropSharedImage(XWindow& w)
+{
+    w.image->data = nullptr;  // the shared memory is not the X library's to free
+    XDestroyImage(w.image);
+    w.image = nullptr;
+    if (w.segment.shmaddr) shmdt(w.segment.shmaddr);
+    w.segment = XShmSegmentInfo{};
+}
+
+// The image in memory shared with the server: it reads the picture from
+// there instead of through the connection. False where the server cannot
+// attach it (another machine, another namespace of shared memory).
+bool makeSharedImage(XWindow& w, int width, int height)
+{
+    Display* display = w.display;
+    int screen = DefaultScreen(display);
+    if (!isLocal(display) || !x.XShmQueryExtension(display)) return false;
+    w.image = x.XShmCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, nullptr, &w.segment,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!w.image) return false;
+    if (w.image->bits_per_pixel != 32 || w.image->bytes_per_line != 4 * width || w.image->byte_order != hostByteOrder) {
+        dropSharedImage(w);
+        return false;
+    }
+    std::size_t bytes = static_cast<std::size_t>(w.image->bytes_per_line) * static_cast<std::size_t>(height);
+    w.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* memory = w.segment.shmid >= 0 ? shmat(w.segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        if (w.segment.shmid >= 0) shmctl(w.segment.shmid, IPC_RMID, nullptr);
+        dropSharedImage(w);
+        return false;
+    }
+    w.segment.shmaddr = w.image->data = static_cast<char*>(memory);
+    w.segment.readOnly = True;
+    int errorsBefore = errorsSeen;
+    x.XShmAttach(display, &w.segment);
+    x.XSync(display, False);  // once, at the opening: did the server attach it?
+    // Marked for removal now, it goes when the server and this process
+    // have let go of it, also when this process ends without closing.
+    shmctl(w.segment.shmid, IPC_RMID, nullptr);
+    if (errorsSeen != errorsBefore) {
+        dropSharedImage(w);
+        return false;
+    }
+    w.shared = true;
+    w.completionType = x.XShmGetEventBase(display) + ShmCompletion;
+    return true;
+}
+
+bool makeImage(XWindow& w, int width, int height)
+{
+    if (makeSharedImage(w, width, height)) return true;
+    Display* display = w.display;
+    std::size_t bytes = std::size_t{4} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    char* data = static_cast<char*>(std::calloc(bytes, 1));  // freed with the image
+    if (!data) return false;
+    w.image = x.XCreateImage(display, DefaultVisual(display, DefaultScreen(display)), 24, ZPixmap, 0, data,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 4 * width);
+    if (!w.image) {
+        std::free(data);
+        return false;
+    }
+    w.image->byte_order = hostByteOrder;  // the X library turns it round for a server of the other order
+    return w.image->bits_per_pixel == 32;
+}
+
+void writeTitle(XWindow& w, const char* title)
+{
+    auto bytes = reinterpret_cast<const unsigned char*>(title);
+    int length = static_cast<int>(std::strlen(title));
+    bool ascii = true;
+    for (int i = 0; i < length; ++i) ascii = ascii && bytes[i] < 0x80;
+    // The old name in Latin-1 where it can be; window managers of today
+    // read the new one, always UTF-8.
+    x.XChangeProperty(w.display, w.window, XA_WM_NAME, ascii ? XA_STRING : w.atoms[utf8String], 8, PropModeReplace,
+                      bytes, length);
+    x.XChangeProperty(w.display, w.window, w.atoms[netWmName], w.atoms[utf8String], 8, PropModeReplace, bytes,
+                      length);
+    x.XFlush(w.display);
+}
+
+void setXWindowTitle(PixelWindow& window, const char* title) { writeTitle(stateOf(window), title); }
+
+// What a window manager needs: the close button as a message, a fixed
+// size, focus for the keys, and whose window it is.
+void describeWindow(XWindow& w, const char* title, int x0, int y0, int width, int height)
+{
+    Display* display = w.display;
+    x.XChangeProperty(display, w.window, w.atoms[wmProtocols], XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&w.atoms[wmDeleteWindow]), 1);
+    XSizeHints size{};
+    size.flags = USPosition | PMinSize | PMaxSize;  // centred, as SDL asks for it
+    size.x = x0;
+    size.y = y0;
+    size.min_width = size.max_width = width;
+    size.min_height = size.max_height = height;
+    x.XSetWMNormalHints(display, w.window, &size);
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    x.XSetWMHints(display, w.window, &hints);
+    XClassHint names{program_invocation_short_name, program_invocation_short_name};
+    x.XSetClassHint(display, w.window, &names);
+    long pid = getpid();
+    x.XChangeProperty(display, w.window, w.atoms[netWmPid], XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&pid), 1);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    x.XChangeProperty(display, w.window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(host), static_cast<int>(std::strlen(host)));
+    writeTitle(w, title);
+}
+
+// The pixmap that holds the pixels, and the pictures that scale it into
+// the window: each screen pixel takes the pixel under its centre.
+void makePictures(XWindow& w, int width, int height)
+{
+    Display* display = w.display;
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    w.picture = x.XCreatePixmap(display, w.window, static_cast<unsigned>(width), static_cast<unsigned>(height), 24);
+    w.gc = x.XCreateGC(display, w.picture, 0, nullptr);
+    XRenderPictFormat* format = x.XRenderFindVisualFormat(display, visual);
+    w.scaledPicture = x.XRenderCreatePicture(display, w.picture, format, 0, nullptr);
+    w.windowPicture = x.XRenderCreatePicture(display, w.window, format, 0, nullptr);
+    XFixed one = XDoubleToFixed(1), step = XDoubleToFixed(1.0 / w.scale);
+    XTransform fromWindow = {{{step, 0, 0}, {0, step, 0}, {0, 0, one}}};
+    x.XRenderSetPictureTransform(display, w.scaledPicture, &fromWindow);
+}
+
+void closeXWindow(PixelWindow& window)
+{
+    auto* w = static_cast<XWindow*>(window.window);
+    if (!w) return;
+    // The server lets go of the window, its pictures and the shared memory
+    // of a client that leaves, after the last reply it owes: asked to
+    // destroy them first, it would have to be waited for. The graphics
+    // context is freed for the X library's own record of it.
+    if (w->gc) x.XFreeGC(w->display, w->gc);
+    x.XCloseDisplay(w->display);
+    if (w->image && w->shared)
+        dropSharedImage(*w);
+    else if (w->image)
+        XDestroyImage(w->image);
+    x.XSetErrorHandler(w->previousErrorHandler);
+    delete w;
+    window.window = nullptr;
+}
+
+bool openXWindow(PixelWindow& window, const char* title)
+{
+    Display* display = loadX() ? x.XOpenDisplay(nullptr) : nullptr;
+    if (!display) return false;
+    auto* w = new XWindow;
+    window.window = w;
+    w->display = display;
+    w->previousErrorHandler = x.XSetErrorHandler(countError);
+    if (!takesThePixelsAsTheyAre(display) ||
+        !x.XInternAtoms(display, const_cast<char**>(atomNames), atomCount, False, w->atoms)) {
+        closeXWindow(window);
+        return false;
+    }
+    int screen = DefaultScreen(display);
+    w->scale = windowScale(window.width, window.height, DisplayWidth(display, screen), DisplayHeight(display, screen));
+    int width = window.width * w->scale, height = window.height * w->scale;
+    int left = (DisplayWidth(display, screen) - width) / 2, top = (DisplayHeight(display, screen) - height) / 2;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, screen);  // black until the first picture
+    attributes.event_mask = KeyPressMask | ExposureMask;
+    w->window = x.XCreateWindow(display, RootWindow(display, screen), left, top, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWEventMask, &attributes);
+    describeWindow(*w, title, left, top, width, height);
+    makePictures(*w, window.width, window.height);
+    if (!makeImage(*w, window.width, window.height)) {
+        closeXWindow(window);
+        return false;
+    }
+    x.XMapWindow(display, w->window);
+    x.XFlush(display);
+    return true;
+}
+
+// The pixmap into the window, scaled up.
+void drawWindow(XWindow& w)
+{
+    auto width = static_cast<unsigned>(w.image->width * w.scale);
+    auto height = static_cast<unsigned>(w.image->height * w.scale);
+    x.XRenderComposite(w.display, PictOpSrc, w.scaledPicture, None, w.windowPicture, 0, 0, 0, 0, 0, 0, width, height);
+    x.XFlush(w.display);
+}
+
+Bool isCompletion(Display*, XEvent* event, XPointer type) { return event->type == *reinterpret_cast<int*>(type); }
+
+bool xWindowReady(const PixelWindow& window)
+{
+    XWindow& w = stateOf(window);
+    XEvent event;
+    // A look at what has come, never a wait.
+    if (w.inFlight && x.XCheckTypedEvent(w.display, w.completionType, &event)) w.inFlight = false;
+    return !w.inFlight;
+}
+
+void showXWindow(PixelWindow& window)
+{
+    XWindow& w = stateOf(window);
+    XEvent event;
+    if (w.inFlight) {
+        x.XIfEvent(w.display, &event, isCompletion, reinterpret_cast<XPointer>(&w.completionType));
+        w.inFlight = false;
+    }
+    std::memcpy(w.image->data, window.pixels, std::size_t{4} * static_cast<std::size_t>(window.width * window.height));
+    auto width = static_cast<unsigned>(window.width), height = static_cast<unsigned>(window.height);
+    if (w.shared) {
+        x.XShmPutImage(w.display, w.picture, w.gc, w.image, 0, 0, 0, 0, width, height, True);
+        w.inFlight = true;
+    } else {
+        x.XPutImage(w.display, w.picture, w.gc, w.image, 0, 0, 0, 0, width, height);
+    }
+    drawWindow(w);
+    w.shown = true;
+}
+
+void fetchXEvents(PixelWindow& window) { x.XEventsQueued(stateOf(window).display, QueuedAfterFlush); }
+
+// As SDL gives them: a key whose symbol without Shift is no printable
+// ASCII character (Shift itself, Return, the arrows) is given as its own
+// value first, then the character it types, if any; a character beyond
+// ASCII as the first byte of its UTF-8 text.
+int keyPressed(XWindow& w, XKeyEvent& key)
+{
+    char text[8] = {};
+    KeySym typedSymbol;
+    int length = x.XLookupString(&key, text, sizeof text, &typedSymbol, nullptr);
+    auto first = static_cast<unsigned char>(text[0]);
+    int typed = length > 0 && first >= 0x20 && first != 0x7f ? (first < 0x80 ? first : 0xc0 | first >> 6) : noKey;
+    int own = noKey;
+    switch (KeySym plain = x.XLookupKeysym(&key, 0)) {
+    case XK_Escape: own = keyEscape; break;
+    case XK_Left: own = keyLeft; break;
+    case XK_Right: own = keyRight; break;
+    default: own = plain >= XK_space && plain <= XK_asciitilde ? noKey : keyOther; break;
+    }
+    if (own == noKey) return typed;
+    w.typed = typed;
+    return own;
+}
+
+int nextXKey(PixelWindow& window)
+{
+    XWindow& w = stateOf(window);
+    if (w.typed != noKey) return std::exchange(w.typed, noKey);
+    while (x.XEventsQueued(w.display, QueuedAlready) > 0) {
+        XEvent event;
+        x.XNextEvent(w.display, &event);  // from the queue: it holds one
+        if (event.type == KeyPress) {
+            if (int key = keyPressed(w, event.xkey); key != noKey) return key;
+        } else if (event.type == Expose) {
+            // The black background stands before the first picture.
+            if (event.xexpose.count == 0 && w.shown) drawWindow(w);
+        } else if (event.type == ClientMessage) {
+            if (event.xclient.message_type == w.atoms[wmProtocols] &&
+                static_cast<Atom>(event.xclient.data.l[0]) == w.atoms[wmDeleteWindow])
+                return keyClose;
+        } else if (event.type == w.completionType) {
+            w.inFlight = false;
+        }
+    }
+    return noKey;
+}
+
+}  // namespace
+
+const WindowProvider xWindowProvider = {openXWindow, xWindowReady, showXWindow, setXWindowTitle,
+                                        fetchXEvents, nextXKey, closeXWindow};
