@@ -28,27 +28,10 @@ void skipMovieBytes(MovieBuffer& movie, std::int64_t n)
     refillWhenUsedUp(movie);
 }
 
-// Whole blocks that the read uses up go straight from the AVI to dst: the
-// buffer is used up after them as after the blocks it would have held, and
-// `filled` counts the last one's bytes from the AVI.
-static void readWholeBlocks(MovieBuffer& movie, std::uint8_t*& dst, std::size_t& n)
-{
-    std::size_t bytes = n / movieBlockBytes * movieBlockBytes;
-    auto beforeLast = static_cast<std::int64_t>(bytes) - movieBlockBytes;
-    auto got = static_cast<std::int64_t>(readBytes(*movie.avi, dst, bytes));
-    movie.filled = static_cast<std::int32_t>(std::clamp<std::int64_t>(got - beforeLast, 0, movieBlockBytes));
-    dst += bytes;
-    n -= bytes;
-}
-
 void readMovieBytes(MovieBuffer& movie, std::uint8_t* dst, std::size_t n)
 {
     // Byte by byte from p on, copied a block's remainder at a time.
     while (n > 0) {
-        if (movie.p == movieBlockBytes && n >= movieBlockBytes) {
-            readWholeBlocks(movie, dst, n);
-            continue;
-        }
         refillWhenUsedUp(movie);
         std::size_t step = std::min(n, static_cast<std::size_t>(movieBlockBytes - movie.p));
         std::memcpy(dst, movie.bytes + movie.p, step);
