@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "stop_watch.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -62,14 +64,12 @@ bool makePipe(FileDescriptor& readEnd, FileDescriptor& writeEnd)
     return true;
 }
 
-// The child starts with the signals as a freshly started program has them:
-// none blocked, the stop signals and SIGPIPE at their defaults.
+// The child starts with the signals as tarvmake's caller gave them: none
+// blocked, those the caller ignored ignored, the others at their defaults.
 void resetSignals(posix_spawnattr_t& attributes)
 {
-    sigset_t none, defaults;
+    sigset_t none, defaults = signalsResetForChildren();
     sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -66,8 +66,9 @@ ProbedMovie parseProbe(const std::string& text)
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;
             std::optional<double> duration = fieldValue(line, "duration");
-            if (duration && *duration > 0) movie.duration = duration;
-            movie.startTime = fieldValue(line, "start_time").value_or(0);
+            if (duration && std::isfinite(*duration) && *duration > 0) movie.duration = duration;
+            std::optional<double> start = fieldValue(line, "start_time");
+            movie.startTime = start && std::isfinite(*start) ? *start : 0;
         }
         // ffmpeg turns a picture stored a quarter turn round upright.
         std::optional<double> rotation = fieldValue(line, "rotation");
@@ -140,7 +141,8 @@ std::vector<std::string> peakCommand(const Options& options, const MovieInput& i
 {
     std::vector<std::string> command = readInput(options, input, first);
     append(command, {"-map", "0:a:0", "-af", soundFilters(options, first, 0), "-ac", std::to_string(options.channels)});
-    if (options.duration) append(command, {"-t", secondsText(*options.duration)});
+    // A longer time than ffmpeg holds (in microseconds, 64 bits) is past the end of any movie: to the end.
+    if (options.duration && *options.duration < 9e12) append(command, {"-t", secondsText(*options.duration)});
     append(command, {"-f", "f32le", "pipe:1"});
     return command;
 }

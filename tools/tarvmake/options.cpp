@@ -220,17 +220,19 @@ std::optional<double> parseTime(const std::string& text)
     static const std::regex seconds("([0-9]+(\\.[0-9]*)?)(s|ms|us)?");
     static const std::regex clock("(([0-9]+):)?([0-9]+):([0-9]+(\\.[0-9]*)?)");
     std::smatch match;
+    double value;
     if (std::regex_match(text, match, seconds)) {
-        double value = std::atof(match[1].str().c_str());
+        value = std::atof(match[1].str().c_str());
         if (match[3] == "ms") value /= 1e3;
         if (match[3] == "us") value /= 1e6;
-        return value;
-    }
-    if (std::regex_match(text, match, clock)) {
+    } else if (std::regex_match(text, match, clock)) {
         double hours = match[2].matched ? std::atof(match[2].str().c_str()) : 0;
-        return (hours * 60 + std::atof(match[3].str().c_str())) * 60 + std::atof(match[4].str().c_str());
+        value = (hours * 60 + std::atof(match[3].str().c_str())) * 60 + std::atof(match[4].str().c_str());
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;  // more digits than a double holds
+    return value;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -294,5 +296,7 @@ std::vector<std::string> rateWarnings(const Options& o)
 std::int64_t framesFor(double seconds, int fps)
 {
     // A hair below a whole frame (from the decimal form of the time) counts as that frame.
-    return static_cast<std::int64_t>(std::ceil(seconds * fps - 1e-9));
+    double frames = std::ceil(seconds * fps - 1e-9);
+    if (!(frames > 0)) return 0;
+    return frames < static_cast<double>(mostFrames) ? static_cast<std::int64_t>(frames) : mostFrames;
 }

@@ -60,5 +60,9 @@ std::int16_t paulaPeriod(const Options& options);
 // Warnings about a rate that the pictures or Paula do not keep up with.
 std::vector<std::string> rateWarnings(const Options& options);
 
-// The frames of a length in seconds at the frame rate, a part frame counted whole.
+// More frames than any movie has (2^53, which a double holds exactly).
+inline constexpr std::int64_t mostFrames = std::int64_t{1} << 53;
+
+// The frames of a length in seconds at the frame rate, a part frame counted
+// whole; a length of more than mostFrames frames (or infinite) gives mostFrames.
 std::int64_t framesFor(double seconds, int fps);

@@ -10,12 +10,14 @@
 #include "frame_ring.h"
 #include "options.h"
 #include "picture_error.h"
+#include "platform/console.h"
 #include "progress.h"
 #include "run_end.h"
 #include "stop_watch.h"
 #include "tarvex_sink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -62,11 +64,14 @@ double normalizingGain(const MovieInput& input, const Options& options, double f
     return peak > 0 ? -20 * std::log10(peak) : 0;
 }
 
+// The frames the movie has from the start on, no more than --duration asks for.
 std::optional<std::int64_t> expectedFrames(const Options& options, const ProbedMovie& movie)
 {
-    if (options.duration) return framesFor(*options.duration, options.fps);
-    if (!movie.duration) return std::nullopt;
-    return framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+    std::optional<std::int64_t> asked, there;
+    if (options.duration) asked = framesFor(*options.duration, options.fps);
+    if (movie.duration) there = framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+    if (asked && there) return std::min(*asked, *there);
+    return asked ? asked : there;
 }
 
 void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
@@ -92,6 +97,23 @@ std::string summary(const Options& options, const MovieFormat& format, std::int6
     return line;
 }
 
+// Lines on standard output, each written at once. The first failure is
+// kept for the end; the conversion goes on meanwhile.
+class OutputLines {
+public:
+    void write(const std::string& line)
+    {
+        if (error_) return;
+        errno = 0;
+        std::cout << line << '\n' << std::flush;
+        if (!std::cout) error_ = errno ? errno : EIO;
+    }
+    int error() const { return error_; }
+
+private:
+    int error_ = 0;
+};
+
 int threadCount(const Options& options)
 {
     if (options.threads > 0) return options.threads;
@@ -101,7 +123,6 @@ int threadCount(const Options& options)
 // What the conversion takes from the command line and the probe.
 struct Plan {
     MovieInput input;
-    std::string outputPath;
     ProbedMovie movie;
     Placement placement;
     std::optional<std::int64_t> limit;     // --duration in frames
@@ -111,12 +132,11 @@ struct Plan {
     MovieFormat format;
 };
 
-Plan planConversion(const Options& options)
+Plan planConversion(const Options& options, const MovieInput& input, const MovieFormat& format)
 {
     Plan plan{};
-    plan.input = checkInput(options.input);
-    plan.outputPath = checkOutput(options);
-    checkKeptInputs(options);
+    plan.input = input;
+    plan.format = format;
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
     plan.movie = probe(plan.input, options);
@@ -127,7 +147,6 @@ Plan planConversion(const Options& options)
     plan.first = firstInstant(options, plan.movie);
     plan.gainDb = options.gainDb;
     if (options.normalize && plan.movie.hasSound) plan.gainDb += normalizingGain(plan.input, options, plan.first);
-    plan.format = MovieFormat{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
     return plan;
 }
 
@@ -168,18 +187,24 @@ std::string startText(const Options& options)
 
 int convert(const Options& options)
 {
-    Plan plan = planConversion(options);
-    TarvexSink sink(plan.outputPath, plan.format);
+    MovieInput input = checkInput(options.input);
+    std::string outputPath = checkOutput(options);
+    KeptInputsFolder keptFolder(options);
+    MovieFormat format{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
+    // The files are begun before anything is decoded: one that cannot be written ends the run at once.
+    TarvexSink sink(outputPath, format);
     std::optional<ConverterInputs> keptInputs;
-    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
+    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, format);
+    Plan plan = planConversion(options, input, format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
     PsnrMean psnrMean;
+    OutputLines lines;
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
         if (options.stats) {
             std::optional<double> psnr = framePsnr(slot.squaredError, options.height);
             psnrMean.add(psnr);
-            if (options.verbose) std::cout << frameLine(slot.index, psnr) << '\n';
+            if (options.verbose) lines.write(frameLine(slot.index, psnr));
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
         progress.frameDone();
@@ -187,10 +212,16 @@ int convert(const Options& options)
     progress.clear();
     if (frames == 0) throw Failure{options.input + " has no frames to convert" + startText(options)};
     takePendingStopSignal();
-    if (keptInputs) keptInputs->commit();
+    if (keptInputs) {
+        keptInputs->commit();
+        keptFolder.keep();
+    }
     sink.commit();
-    if (!options.quiet) std::cout << summary(options, plan.format, frames, sink.bytes()) << '\n';
-    if (options.stats) std::cout << psnrMean.summary() << " (" << coderName(options.coder) << " coder)\n";
+    if (!options.quiet) lines.write(summary(options, plan.format, frames, sink.bytes()));
+    if (options.stats) lines.write(psnrMean.summary() + " (" + coderName(options.coder) + " coder)");
+    if (lines.error())
+        throw Failure{std::string("cannot write to standard output: ") + std::strerror(lines.error()) + "; " +
+                      options.output + " is written whole"};
     return 0;
 }
 
@@ -200,6 +231,7 @@ const char* signalName(int signal)
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
     }
     return "a signal";
 }
@@ -208,6 +240,7 @@ const char* signalName(int signal)
 
 int main(int argc, char** argv)
 {
+    openClosedStandardDescriptors();
     CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (auto* text = std::get_if<ShowText>(&line)) {
         std::cout << text->text;
@@ -219,8 +252,6 @@ int main(int argc, char** argv)
     }
     const Options& options = std::get<Options>(line);
     watchStopSignals();
-    // A file size limit then fails the write, which takes the temporary file away, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return convert(options);
     } catch (const Failure& failure) {
@@ -230,5 +261,8 @@ int main(int argc, char** argv)
         printLine(std::string("interrupted by ") + signalName(stopped.signal) + "; " + options.output +
                   " was not written");
         return 128 + stopped.signal;
+    } catch (const std::exception& error) {  // memory, say, that cannot be had
+        printLine(std::string("cannot go on: ") + error.what() + "; " + options.output + " was not written");
+        return 1;
     }
 }
