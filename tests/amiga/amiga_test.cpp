@@ -25,7 +25,7 @@ struct Shape {
     int frames;
 };
 
-enum class Source { Pattern, Movie, BadHeight };
+enum class Source { Pattern, ModifyFirst, Movie, BadHeight };
 
 struct AmigaCase {
     const char* name;
@@ -40,12 +40,15 @@ void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
 
 // The codes of row y of frame f, four kinds of row in turn: base colours in
 // bands, ramps of modify codes, fringes where base and modify codes alternate,
-// and single-pixel columns. Column 0 takes a base colour, as every coder writes it.
-int patternCode(int x, int y, int frame)
+// and single-pixel columns. Column 0 takes a base colour, as greedy writes it,
+// or (modifyFirst) the row's own code there, a change of the border's black
+// in every row but the bands.
+int patternCode(int x, int y, int frame, bool modifyFirst)
 {
     int kind = y % 4;
     if (kind == 0) return (x / 20 + frame + y / 4) % 16;
-    if (x == 0) return (frame + y) % 16;
+    if (x == 0 && !modifyFirst) return (frame + y) % 16;
+    if (x == 0 && kind == 3) return 16 * (1 + y / 4 % 3) + (frame + y) % 16;
     if (kind == 1) return 16 * (1 + x / 16 % 3) + (x + frame) % 16;
     if (kind == 2) return x % 2 ? 16 * (1 + x / 2 % 3) + (x * 7 + frame) % 16 : x / 2 % 16;
     if (x % (5 + frame) == 0) return 15;
@@ -78,13 +81,13 @@ Bytes tarvexHeader(const Shape& shape)
 }
 
 // The pattern, and square waves that differ by frame and by channel.
-Bytes patternFile(const Shape& shape)
+Bytes patternFile(const Shape& shape, bool modifyFirst)
 {
     Bytes bytes = tarvexHeader(shape);
     for (int frame = 1; frame <= shape.frames; ++frame) {
         std::array<int, 320> codes{};
         for (int y = 0; y < shape.height; ++y) {
-            for (int x = 0; x < 320; ++x) codes[static_cast<std::size_t>(x)] = patternCode(x, y, frame);
+            for (int x = 0; x < 320; ++x) codes[static_cast<std::size_t>(x)] = patternCode(x, y, frame, modifyFirst);
             appendPlaneRow(bytes, codes);
         }
         for (int channel = 0; channel < (shape.channels == 2 ? 2 : 1); ++channel)
@@ -167,7 +170,8 @@ class AmigaTest : public AmigaRun, public testing::WithParamInterface<AmigaCase>
 TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 {
     const AmigaCase& c = GetParam();
-    Bytes file = c.source == Source::Movie ? convertedMovie(space) : patternFile(c.shape);
+    Bytes file = c.source == Source::Movie ? convertedMovie(space)
+                                           : patternFile(c.shape, c.source == Source::ModifyFirst);
     ASSERT_GT(file.size(), 14u);
     std::string trv = space.path("film.trv");
     ASSERT_TRUE(writeFileBytes(trv, file));
@@ -218,6 +222,7 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 const AmigaCase cases[] = {
     {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0},
     {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0},
+    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0},
     {"movie_start", Source::Movie, {}, false, 1, 0},
     {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0},
     {"movie_end", Source::Movie, {}, false, movieFrames, 0},
@@ -232,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
 
 TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
 {
-    Bytes file = patternFile({200, 320, 447, 1, 1});
+    Bytes file = patternFile({200, 320, 447, 1, 1}, false);
     file[10] = 0x01, file[11] = 0x2C;  // 300 lines
     ASSERT_TRUE(writeFileBytes(space.path("bad.trv"), file));
     ProgramResult run = amigaRun({space.path("bad.trv")});
