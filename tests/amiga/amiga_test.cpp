@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -162,6 +164,18 @@ protected:
         return runProgram(AMIGA_RUN_PATH, command, "", 120);
     }
 
+    // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames writes it.
+    void expectShotShows(const std::string& trv, int frame, int height)
+    {
+        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+        ASSERT_EQ(reference.status, 0) << reference.output;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
+        EXPECT_EQ(firstDifference(expected, shot), "");
+    }
+
     ScratchFolder space;
 };
 
@@ -185,8 +199,9 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     ProgramResult run = amigaRun(arguments);
     ASSERT_EQ(run.status, 0) << run.output;
 
-    // Every block started shows its picture or counts it late.
-    int blocks = c.frame ? c.frame : frames;
+    // Every block started shows its picture or counts it late; a held frame
+    // is read straight from its place in the file and is the only block.
+    int blocks = c.frame ? 1 : frames;
     int shown = -1, late = -1, counted = -1, gaps = -1, played = -1;
     char mode[8] = "";
     std::size_t at = run.output.find("TarvPlay: shown ");
@@ -210,13 +225,7 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     if (!c.frame) return;
 
     EXPECT_NE(run.output.find("TarvPlay: holding frame " + std::to_string(c.frame) + "\n"), std::string::npos) << run.output;
-    ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
-    ASSERT_EQ(reference.status, 0) << reference.output;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06d.png", c.frame);
-    Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
-    EXPECT_EQ(firstDifference(expected, shot), "");
+    expectShotShows(trv, c.frame, height);
 }
 
 const AmigaCase cases[] = {
@@ -229,7 +238,7 @@ const AmigaCase cases[] = {
     {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0},
     {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0},
     {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0},
-    {"slow_disk_held", Source::Movie, {}, false, movieFrames, 3},
+    {"slow_disk", Source::Movie, {}, false, 0, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
@@ -243,6 +252,34 @@ TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
     ProgramResult run = amigaRun({space.path("bad.trv")});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
+}
+
+// A film of 1.5 GB (31 000 records, sparse but for one) whose record 30 000
+// lies past 2^30 bytes: HOLD goes straight to it, as the records have one size.
+TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
+{
+    const Shape shape{200, 442, 324, 1, 1};
+    const int frames = 31000, held = 30000;
+    Bytes one = patternFile(shape);
+    ASSERT_TRUE(writeFileBytes(space.path("one.trv"), one));
+    const std::size_t record = one.size() - 14;
+    std::string big = space.path("long.trv");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(one.data()), 14);
+        out.seekp(static_cast<std::streamoff>(14 + record * (held - 1)));
+        out.write(reinterpret_cast<const char*>(one.data() + 14), static_cast<std::streamsize>(record));
+        ASSERT_TRUE(out.good());
+    }
+    std::filesystem::resize_file(big, 14 + record * frames);
+    ASSERT_GT(std::filesystem::file_size(big), std::uintmax_t{1} << 30);
+
+    ProgramResult run = amigaRun({"--pal", "--frame", std::to_string(held), "--screenshot", space.path("shot.png"), big});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: playing, frames 31000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
+    expectShotShows(space.path("one.trv"), 1, shape.height);
 }
 
 class AmigaInstall : public testing::Test {
