@@ -21,7 +21,7 @@ namespace {
 // runs every test in a process of its own).
 struct Clips {
     std::string folder;
-    std::string made[3];
+    std::string made[5];
 
     const std::string& clip(int which, const char* name, const std::vector<std::string>& arguments)
     {
@@ -47,12 +47,15 @@ struct Clips {
         return clip(1, "pattern.mkv",
                     {"-f", "lavfi", "-i", "testsrc2=size=320x200:rate=25", "-t", "1", "-c:v", "mpeg4", "-q:v", "2"});
     }
-    // 2 s of a 440 Hz sine at 1/8 of full scale, with a grey picture
-    const std::string& quiet()
+    // 2 s of a 440 Hz sine at 1/8 of full scale in each of 1, 2 or 6 channels (5.1), with a grey picture
+    const std::string& quiet(int channels = 1)
     {
-        return clip(2, "quiet.mkv",
+        std::string sine = "0.125*sin(2*PI*440*t)", each = sine;
+        for (int c = 1; c < channels; ++c) each += "|" + sine;
+        const char* layout = channels == 6 ? "5.1" : channels == 2 ? "stereo" : "mono";
+        return clip(channels == 6 ? 4 : channels + 1, (std::string("quiet_") + layout + ".mkv").c_str(),
                     {"-f", "lavfi", "-i", "color=gray:s=64x48:r=25", "-f", "lavfi", "-i",
-                     "aevalsrc=0.125*sin(2*PI*440*t):s=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+                     "aevalsrc=" + each + ":s=44100:c=" + layout, "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
     }
 };
 
@@ -177,27 +180,36 @@ TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
 
 struct GainCase {
     const char* name;
+    int sourceChannels;
     std::vector<std::string> options;
     int peak;  // of the signed samples
 };
 
 TEST_F(TarvmakeMakes, GainAndNormalizeRaiseTheSound)
 {
-    // A sine at 1/8 of full scale peaks at 16 of 128.
-    const GainCase cases[] = {{"as_it_is", {}, 16},
-                              {"gain_6", {"--gain", "6"}, 32},
-                              {"normalize", {"--normalize"}, 127},
-                              {"normalize_minus_6", {"--normalize", "--gain=-6"}, 64}};
+    // A sine at 1/8 of full scale peaks at 16 of 128, also mixed down from
+    // the same sine in every channel (5.1's low frequency channel aside).
+    const GainCase cases[] = {{"as_it_is", 1, {}, 16},
+                              {"gain_6", 1, {"--gain", "6"}, 32},
+                              {"normalize", 1, {"--normalize"}, 127},
+                              {"normalize_minus_6", 1, {"--normalize", "--gain=-6"}, 64},
+                              {"stereo_as_it_is", 2, {}, 16},
+                              {"stereo_normalize", 2, {"--normalize"}, 127},
+                              {"stereo_normalize_kept_stereo", 2, {"--normalize", "--stereo"}, 127},
+                              {"5.1_as_it_is", 6, {}, 16},
+                              {"5.1_normalize", 6, {"--normalize"}, 127},
+                              {"5.1_normalize_stereo", 6, {"--normalize", "--stereo"}, 127}};
     for (const GainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes trv = tarvexFrom(c.options, clips.quiet(), folder + "/out.trv");
+        Bytes trv = tarvexFrom(c.options, clips.quiet(c.sourceChannels), folder + "/out.trv");
         TarvexLayout layout = readTarvexLayout(trv);
         int peak = 0;
         for (std::int64_t f = 0; f < layout.records; ++f) {
             const std::uint8_t* sound = recordSound(trv, layout, f);
-            for (int i = 0; i < layout.samplesPerFrame; ++i) peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(sound[i])}));
+            for (int i = 0; i < layout.samplesPerFrame * layout.channels; ++i)
+                peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(sound[i])}));
         }
-        EXPECT_NEAR(peak, c.peak, 2);
+        EXPECT_NEAR(peak, c.peak, 1);
     }
 }
 
