@@ -9,6 +9,7 @@
 #include "frame_coder.h"
 #include "frame_ring.h"
 #include "options.h"
+#include "platform/usable_cores.h"
 #include "picture_error.h"
 #include "progress.h"
 #include "run_end.h"
@@ -83,7 +84,7 @@ void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
 int threadCount(const Options& options)
 {
     if (options.threads > 0) return options.threads;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return usableCores();
 }
 
 // What the conversion takes from the command line and the probe.
