@@ -91,7 +91,7 @@ Bytes tarvexHeader(const Shape& shape)
 }
 
 // The pattern, and square waves that differ by frame and by channel.
-Bytes patternFile(const Shape& shape, bool modifyFirst)
+Bytes patternFile(const Shape& shape, bool modifyFirst = false)
 {
     Bytes bytes = tarvexHeader(shape);
     for (int frame = 1; frame <= shape.frames; ++frame) {
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
 
 TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
 {
-    Bytes file = patternFile({200, 320, 447, 1, 1}, false);
+    Bytes file = patternFile({200, 320, 447, 1, 1});
     file[10] = 0x01, file[11] = 0x2C;  // 300 lines
     ASSERT_TRUE(writeFileBytes(space.path("bad.trv"), file));
     ProgramResult run = amigaRun({space.path("bad.trv")});
@@ -290,6 +290,8 @@ TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
     EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
     expectShotShows(space.path("one.trv"), 1, shape.height);
+}
+
 // Relative names run from the film's own folder, after "--": none reaches
 // the Amiga, whose drive ignores case, as the player's or its S folder's.
 struct NameCase {
