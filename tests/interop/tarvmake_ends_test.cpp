@@ -581,13 +581,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeKeepsIgnored, testing::ValuesIn(ignoredC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Killed with SIGKILL, a run leaves its temporary, named with its process
-// number; the next run for the same name takes it away.
+// number; a later run in the folder takes it away.
 TEST_F(TarvmakeEnds, ALaterRunRemovesTheTemporaryOfAKilledOne)
 {
     StandInRun stage(folder, "killed");
     std::vector<std::string> command = stage.environment("rgb24");
     command.insert(command.end(), {TARVMAKE_PATH, stage.clip, folder + "/out.trv"});
-    writeFileBytes(folder + "/.other.trv.tarvmake-1-abcdef", Bytes{'o'});  // another name's
+    writeFileBytes(folder + "/.other.trv.tarvmake-1-abcdef", Bytes{'o'});  // of a process that runs (init)
     pid_t tarvmake = startTarvmake(command, "/dev/null");
     ASSERT_GT(tarvmake, 0);
     pid_t standIn = waitingStandIn(stage.fifo);

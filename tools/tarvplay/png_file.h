@@ -12,5 +12,6 @@ struct RgbPicture {
 // The display's colours of rows 0 to height - 1.
 void displayColours(const DecodedPicture& picture, int height, RgbPicture& rgb);
 
-// False with libpng's reason when the file cannot be written.
+// Written whole under a hidden name and renamed (tarvplay/export_file.h);
+// false with the reason when the file cannot be written.
 bool writePng(const std::string& path, const RgbPicture& rgb, int height, std::string& error);
