@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <ostream>
 #include <string>
@@ -34,7 +35,7 @@ struct Shape {
     int frames;
 };
 
-enum class Source { Pattern, Movie, BadHeight };
+enum class Source { Pattern, ModifyFirst, Movie, BadHeight };
 
 struct AmigaCase {
     const char* name;
@@ -49,12 +50,15 @@ void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
 
 // The codes of row y of frame f, four kinds of row in turn: base colours in
 // bands, ramps of modify codes, fringes where base and modify codes alternate,
-// and single-pixel columns. Column 0 takes a base colour, as every coder writes it.
-int patternCode(int x, int y, int frame)
+// and single-pixel columns. Column 0 takes a base colour, as greedy writes it,
+// or (modifyFirst) the row's own code there, a change of the border's black
+// in every row but the bands.
+int patternCode(int x, int y, int frame, bool modifyFirst)
 {
     int kind = y % 4;
     if (kind == 0) return (x / 20 + frame + y / 4) % 16;
-    if (x == 0) return (frame + y) % 16;
+    if (x == 0 && !modifyFirst) return (frame + y) % 16;
+    if (x == 0 && kind == 3) return 16 * (1 + y / 4 % 3) + (frame + y) % 16;
     if (kind == 1) return 16 * (1 + x / 16 % 3) + (x + frame) % 16;
     if (kind == 2) return x % 2 ? 16 * (1 + x / 2 % 3) + (x * 7 + frame) % 16 : x / 2 % 16;
     if (x % (5 + frame) == 0) return 15;
@@ -87,13 +91,13 @@ Bytes tarvexHeader(const Shape& shape)
 }
 
 // The pattern, and square waves that differ by frame and by channel.
-Bytes patternFile(const Shape& shape)
+Bytes patternFile(const Shape& shape, bool modifyFirst = false)
 {
     Bytes bytes = tarvexHeader(shape);
     for (int frame = 1; frame <= shape.frames; ++frame) {
         std::array<int, 320> codes{};
         for (int y = 0; y < shape.height; ++y) {
-            for (int x = 0; x < 320; ++x) codes[static_cast<std::size_t>(x)] = patternCode(x, y, frame);
+            for (int x = 0; x < 320; ++x) codes[static_cast<std::size_t>(x)] = patternCode(x, y, frame, modifyFirst);
             appendPlaneRow(bytes, codes);
         }
         for (int channel = 0; channel < (shape.channels == 2 ? 2 : 1); ++channel)
@@ -170,6 +174,18 @@ protected:
         return runProgram("/usr/bin/env", command, "", 120);
     }
 
+    // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames writes it.
+    void expectShotShows(const std::string& trv, int frame, int height)
+    {
+        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+        ASSERT_EQ(reference.status, 0) << reference.output;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
+        EXPECT_EQ(firstDifference(expected, shot), "");
+    }
+
     ScratchFolder space;
 };
 
@@ -178,7 +194,8 @@ class AmigaTest : public AmigaRun, public testing::WithParamInterface<AmigaCase>
 TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 {
     const AmigaCase& c = GetParam();
-    Bytes file = c.source == Source::Movie ? convertedMovie(space) : patternFile(c.shape);
+    Bytes file = c.source == Source::Movie ? convertedMovie(space)
+                                           : patternFile(c.shape, c.source == Source::ModifyFirst);
     ASSERT_GT(file.size(), 14u);
     std::string trv = space.path("film.trv");
     ASSERT_TRUE(writeFileBytes(trv, file));
@@ -192,8 +209,9 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     ProgramResult run = amigaRun(arguments);
     ASSERT_EQ(run.status, 0) << run.output;
 
-    // Every block started shows its picture or counts it late.
-    int blocks = c.frame ? c.frame : frames;
+    // Every block started shows its picture or counts it late; a held frame
+    // is read straight from its place in the file and is the only block.
+    int blocks = c.frame ? 1 : frames;
     int shown = -1, late = -1, counted = -1, gaps = -1, played = -1;
     char mode[8] = "";
     std::size_t at = run.output.find("TarvPlay: shown ");
@@ -217,25 +235,20 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     if (!c.frame) return;
 
     EXPECT_NE(run.output.find("TarvPlay: holding frame " + std::to_string(c.frame) + "\n"), std::string::npos) << run.output;
-    ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
-    ASSERT_EQ(reference.status, 0) << reference.output;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06d.png", c.frame);
-    Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
-    EXPECT_EQ(firstDifference(expected, shot), "");
+    expectShotShows(trv, c.frame, height);
 }
 
 const AmigaCase cases[] = {
     {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0},
     {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0},
+    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0},
     {"movie_start", Source::Movie, {}, false, 1, 0},
     {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0},
     {"movie_end", Source::Movie, {}, false, movieFrames, 0},
     {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0},
     {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0},
     {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0},
-    {"slow_disk_held", Source::Movie, {}, false, movieFrames, 3},
+    {"slow_disk", Source::Movie, {}, false, 0, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
@@ -249,6 +262,34 @@ TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
     ProgramResult run = amigaRun({space.path("bad.trv")});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
+}
+
+// A film of 1.5 GB (31 000 records, sparse but for one) whose record 30 000
+// lies past 2^30 bytes: HOLD goes straight to it, as the records have one size.
+TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
+{
+    const Shape shape{200, 442, 324, 1, 1};
+    const int frames = 31000, held = 30000;
+    Bytes one = patternFile(shape);
+    ASSERT_TRUE(writeFileBytes(space.path("one.trv"), one));
+    const std::size_t record = one.size() - 14;
+    std::string big = space.path("long.trv");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(one.data()), 14);
+        out.seekp(static_cast<std::streamoff>(14 + record * (held - 1)));
+        out.write(reinterpret_cast<const char*>(one.data() + 14), static_cast<std::streamsize>(record));
+        ASSERT_TRUE(out.good());
+    }
+    std::filesystem::resize_file(big, 14 + record * frames);
+    ASSERT_GT(std::filesystem::file_size(big), std::uintmax_t{1} << 30);
+
+    ProgramResult run = amigaRun({"--pal", "--frame", std::to_string(held), "--screenshot", space.path("shot.png"), big});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: playing, frames 31000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
+    expectShotShows(space.path("one.trv"), 1, shape.height);
 }
 
 // Relative names run from the film's own folder, after "--": none reaches
