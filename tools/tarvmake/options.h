@@ -19,6 +19,7 @@ struct Options {
     int height = 200;
     Fit fit = Fit::letterbox;
     Aspect aspect = Aspect::ntsc;
+    std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
     bool dither = false;  // greedy only
