@@ -1,6 +1,6 @@
 // TarvPlay on an emulated A500 (tools/amiga-run, fs-uae under Xvfb): the held
-// frame's screen against `tarvplay --frames`, the sound blocks and period that
-// the player counts, and a bad file's line.
+// frame's screen against `tarvplay --aspect square --frames`, the sound
+// blocks and period that the player counts, and a bad file's line.
 
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
@@ -206,7 +206,7 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     if (!c.frame) return;
 
     EXPECT_NE(run.output.find("TarvPlay: holding frame " + std::to_string(c.frame) + "\n"), std::string::npos) << run.output;
-    ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+    ProgramResult reference = runProgram(TARVPLAY_PATH, {"--aspect", "square", "--frames", space.path("frames"), trv}, "");
     ASSERT_EQ(reference.status, 0) << reference.output;
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06d.png", c.frame);

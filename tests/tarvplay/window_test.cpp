@@ -11,25 +11,13 @@
 
 namespace {
 
-// Every screen pixel is the decoded colour of the picture pixel under it, at 17 x v.
-void expectWindowShows(const std::string& path, const Components& decoded, int height)
+// A window of width x height that shows the decoded picture in all of it.
+void expectWindowShows(const std::string& path, const Components& decoded, int width, int height)
 {
     Screenshot shot = readPpm(path);
-    ASSERT_GT(shot.width, 0) << path;
-    int scale = shot.width / rowPixels;
-    ASSERT_GE(scale, 1);
-    ASSERT_EQ(shot.width, scale * rowPixels);
-    ASSERT_EQ(shot.height, scale * height);
-    ASSERT_EQ(shot.rgb.size(), static_cast<std::size_t>(3 * shot.width * shot.height));
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            Rgb4 colour = decoded[static_cast<std::size_t>(rowPixels * (y / scale) + x / scale)];
-            const std::uint8_t* pixel = shot.rgb.data() + 3 * (shot.width * y + x);
-            ASSERT_TRUE(pixel[0] == 17 * colour.red && pixel[1] == 17 * colour.green && pixel[2] == 17 * colour.blue)
-                << path << " at " << x << ", " << y << ": expected " << describeColour(colour) << " x 17, got "
-                << int{pixel[0]} << " " << int{pixel[1]} << " " << int{pixel[2]};
-        }
-    }
+    ASSERT_EQ(shot.width, width) << path;
+    ASSERT_EQ(shot.height, height) << path;
+    EXPECT_EQ(firstMisshownPixel(shot.rgb, width, height, decoded, 1.0 / 256), "") << path;
 }
 
 struct PlayedMovie {
@@ -70,13 +58,14 @@ PlayedMovie playInAWindow(const char* audioDriver)
     return played;
 }
 
-TEST(TarvplayWindow, ShowsTheDecodedFrameStepsBackAndQuitsOnQ)
+TEST(TarvplayWindow, ShowsTheDecodedFrameAtPalShapeStepsBackAndQuitsOnQ)
 {
     std::string missing = missingWindowTools();
     if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
     PlayedMovie played = playInAWindow("dummy");
-    expectWindowShows(played.converted.space.path("last.ppm"), played.decoded.pictures[1], 50);
-    expectWindowShows(played.converted.space.path("first.ppm"), played.decoded.pictures[0], 50);
+    // PAL's shape by default: 320 x 50 pixels three times as high and 16 / 15 as wide.
+    expectWindowShows(played.converted.space.path("last.ppm"), played.decoded.pictures[1], 1024, 150);
+    expectWindowShows(played.converted.space.path("first.ppm"), played.decoded.pictures[0], 1024, 150);
 }
 
 // SDL's disk driver writes what the device plays, silence included.

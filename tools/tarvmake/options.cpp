@@ -141,10 +141,9 @@ std::optional<UsageError> Parser::option(const std::string& name, const std::str
         return std::nullopt;
     }
     if (name == "--aspect") {
-        if (value == "ntsc") o.aspect = Aspect::ntsc;
-        else if (value == "pal") o.aspect = Aspect::pal;
-        else if (value == "square") o.aspect = Aspect::square;
-        else return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+        std::optional<Aspect> aspect = aspectNamed(value);
+        if (!aspect) return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+        o.aspect = *aspect;
         return std::nullopt;
     }
     if (name == "--coder") {

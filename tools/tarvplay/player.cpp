@@ -182,7 +182,7 @@ void openSound(Player& player, bool withSound)
 
 }  // namespace
 
-void playTarvex(TarvexFile& tarvex, Console& errors)
+void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -190,7 +190,8 @@ void playTarvex(TarvexFile& tarvex, Console& errors)
     player->tarvex = &tarvex;
     player->errors = &errors;
     player->frames = tarvex.layout.wholeRecords;
-    if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height, player->pixels))
+    if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height, player->pixels,
+                         WindowShape{pixelAspect(aspect), true}))
         failOnFile(errors, tarvex.path,
                    displayAvailable() ? "cannot open a window: " + std::string(SDL_GetError())
                                       : "no display to play on (--frames and --wav export without one)");

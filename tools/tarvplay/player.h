@@ -3,6 +3,7 @@
 // Space pauses and resumes (at the end it plays again from the start), the
 // left and right arrow keys step a frame while paused, q and Escape quit.
 
+#include "format/screen_aspect.h"
 #include "platform/console.h"
 #include "tarvplay/tarvex_file.h"
 
@@ -14,4 +15,6 @@ PlayerCommand commandForKey(int key);
 // warning (and without sound) when the header gives no usable one.
 double playbackFrameRate(const TarvexFile& tarvex, Console& errors);
 
-void playTarvex(TarvexFile& tarvex, Console& errors);
+// The window shows the pictures at the shape of the screen they are made
+// for, and takes any size.
+void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors);
