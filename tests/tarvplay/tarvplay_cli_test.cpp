@@ -2,6 +2,7 @@
 // converted by tarvconv, bad files, and the command line itself.
 
 #include "support/terminal_session.h"
+#include "tarvplay/player.h"
 #include "tarvplay_support.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,13 @@ TEST(TarvplayFrames, PngsAtTheShapeOfEachScreen)
                   "")
             << folder;
     }
+}
+
+TEST(TarvplayTitle, PlaybackTimeInMinutesThenHours)
+{
+    const std::pair<double, const char*> table[] = {
+        {0, "0:00"}, {59.99, "0:59"}, {61, "1:01"}, {3599.5, "59:59"}, {3600, "1:00:00"}, {36125, "10:02:05"}};
+    for (const auto& [seconds, text] : table) EXPECT_EQ(playbackTime(seconds), text) << seconds;
 }
 
 std::uint32_t le32(const Bytes& bytes, std::size_t at)

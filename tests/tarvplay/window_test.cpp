@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -80,6 +82,50 @@ TEST(TarvplayWindow, PlaysTheSoundOfEveryFrameInTurn)
     EXPECT_NE(std::search(heard.begin(), heard.end(), expected.begin(), expected.end()), heard.end())
         << heard.size() << " bytes played";
     EXPECT_EQ(played.run.output.find("never played"), std::string::npos) << played.run.output;
+}
+
+// " - M:SS / 1:19 - frame N of 2000" and the state, the end of the title
+// while frame `index` of the seek test's file is shown.
+std::string seekTitle(std::int64_t index, double framesPerSecond, const char* state)
+{
+    auto seconds = static_cast<int>(static_cast<double>(index) / framesPerSecond);
+    char text[80];
+    std::snprintf(text, sizeof text, " - %d:%02d / 1:19 - frame %lld of 2000%s$", seconds / 60, seconds % 60,
+                  static_cast<long long>(index + 1), state);
+    return text;
+}
+
+// Seeking with the keys on a file of 2000 frames at about 25 a second
+// (1:19), each step awaited in the title: while paused, Home, Up, End, Down
+// and Right go where they say; playing on from 0:20, Left four times goes
+// back to where playing alone never goes; End while playing ends.
+TEST(TarvplayWindow, SeeksWithTheArrowsHomeAndEnd)
+{
+    std::string missing = missingWindowTools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    ConvertedMovie converted = convertTestMovie(TestMovie{2, 2000, false, 8000, 1}, false);
+    DecodedFile decoded = decodeTarvexBytes(readFileBytes(converted.tarvex));
+    ASSERT_EQ(decoded.pictures.size(), 2000u);
+    double fps = playbackRate(decoded.header).framesPerSecond;
+    std::int64_t minute = std::llround(60 * fps);
+    const std::pair<const char*, std::string> steps[] = {
+        {"space", " of 2000 (paused)$"},
+        {"Home", seekTitle(0, fps, " (paused)")},
+        {"Up", seekTitle(minute, fps, " (paused)")},
+        {"End", seekTitle(1999, fps, " (paused)")},
+        {"Down", seekTitle(1999 - minute, fps, " (paused)")},
+        {"Right", seekTitle(2000 - minute, fps, " (paused)")},
+        {"space", " - 0:[12][0-9] / 1:19 - frame [0-9]* of 2000$"},
+        {"Left Left Left Left", " - 0:0[0-4] / 1:19 - frame [0-9]* of 2000$"},
+        {"End", seekTitle(1999, fps, " (end)")},
+    };
+    std::vector<std::string> arguments{SEEK_WINDOW_SCRIPT, TARVPLAY_PATH, converted.tarvex, converted.space.folder};
+    for (const auto& [keys, title] : steps) arguments.insert(arguments.end(), {keys, title});
+    XvfbDisplay display;
+    ASSERT_TRUE(display.ready());
+    ProgramResult run = runProgram("/bin/sh", arguments, "", 240);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "status 0\n");
 }
 
 }  // namespace
