@@ -14,12 +14,14 @@
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
 #include "encoder/row_coder.h"
+#include "platform/usable_cores.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <sched.h>
 
 namespace {
 
@@ -345,6 +347,22 @@ TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
     EXPECT_EQ(mean.summary(), "mean PSNR 30.00 dB over 1 frame, 1 more shown exactly");
     mean.add(31.0);
     EXPECT_EQ(mean.summary(), "mean PSNR 30.50 dB over 2 frames, 1 more shown exactly");
+}
+
+// The default thread count follows the affinity mask, as taskset narrows it.
+TEST(UsableCores, CountsTheAffinityMask)
+{
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usableCores(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    int pinned = usableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(pinned, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "frame_coder.h"
 #include "frame_ring.h"
 #include "options.h"
+#include "platform/usable_cores.h"
 #include "picture_error.h"
 #include "progress.h"
 #include "run_end.h"
@@ -95,7 +96,7 @@ std::string summary(const Options& options, const MovieFormat& format, std::int6
 int threadCount(const Options& options)
 {
     if (options.threads > 0) return options.threads;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return usableCores();
 }
 
 // What the conversion takes from the command line and the probe.
