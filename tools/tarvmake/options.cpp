@@ -130,10 +130,9 @@ OptionResult setFit(Parser& parser, const std::string&, const std::string& value
 
 OptionResult setAspect(Parser& parser, const std::string&, const std::string& value)
 {
-    if (value == "ntsc") parser.options.aspect = Aspect::ntsc;
-    else if (value == "pal") parser.options.aspect = Aspect::pal;
-    else if (value == "square") parser.options.aspect = Aspect::square;
-    else return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    std::optional<Aspect> aspect = aspectNamed(value);
+    if (!aspect) return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    parser.options.aspect = *aspect;
     return std::nullopt;
 }
 

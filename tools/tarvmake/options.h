@@ -3,6 +3,7 @@
 // values, apart from any file or process, so that tests take them directly.
 
 #include "encoder/row_coder.h"
+#include "format/screen_aspect.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 enum class Fit { letterbox, crop };
-enum class Aspect { ntsc, pal, square };
 enum class Revision { rev103, rev101 };
 
 struct Options {
