@@ -25,7 +25,13 @@ extern char** environ;
 
 namespace {
 
-using TarvmakeEnds = WithScratchFolder<>;
+// The test's folder, and one aside for what the folder must not show
+// (stand-ins, FIFOs, logs), each the test's own.
+class TarvmakeEnds : public WithScratchFolder<> {
+protected:
+    ScratchFolder asideScratch;
+    std::string aside = asideScratch.folder;
+};
 
 // Nothing but what the test put there: no output, no temporary file.
 std::vector<std::string> folderNames(const std::string& folder)
@@ -248,7 +254,7 @@ TEST_P(TarvmakeRefuses, WithOneLineAndNoFilesLeft)
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(substitute(argument));
     std::vector<std::string> environment;
-    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(folder + "/../bin-" + c.name, c.withoutPrograms));
+    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(aside + "/bin-" + c.name, c.withoutPrograms));
     ProgramResult run;
     if (c.asOtherUser) {
         chmod(folder.c_str(), 01777);  // shared, as /tmp is: only a file's owner replaces it
@@ -257,7 +263,7 @@ TEST_P(TarvmakeRefuses, WithOneLineAndNoFilesLeft)
     } else {
         run = runTarvmake(arguments, environment);
     }
-    if (!c.withoutPrograms.empty()) std::filesystem::remove_all(folder + "/../bin-" + c.name);
+    if (!c.withoutPrograms.empty()) std::filesystem::remove_all(aside + "/bin-" + c.name);
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(substitute(c.message)), std::string::npos) << run.output;
     EXPECT_EQ(run.output.rfind("tarvmake: ", 0), 0u) << run.output;
@@ -468,12 +474,12 @@ pid_t waitingStandIn(const std::string& fifo)
 TEST_P(TarvmakeSignals, EndFfmpegAndRemoveTheTemporaryFile)
 {
     const SignalCase& c = GetParam();
-    std::string clip = folder + "/clip.mkv", bin = folder + "/../bin-" + c.name, work = folder + "/work";
+    std::string clip = folder + "/clip.mkv", bin = aside + "/bin-" + c.name, work = folder + "/work";
     makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v",
               "mpeg4", "-c:a", "mp2", clip});
     writeStandIns(bin);
     std::filesystem::create_directory(work);
-    std::string fifo = folder + "/../fifo-" + c.name;
+    std::string fifo = aside + "/fifo-" + c.name;
     mkfifo(fifo.c_str(), 0600);
 
     std::vector<std::string> command{"/usr/bin/env", "PATH=" + bin + ":/usr/bin:/bin", std::string("TARVMAKE_TEST_STAGE=") + c.stageWord,
@@ -504,8 +510,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeSignals, testing::ValuesIn(signalCases),
 
 // The stand-ins' folder and FIFO of one test, and a clip with sound.
 struct StandInRun {
-    explicit StandInRun(const std::string& folder, const std::string& name)
-        : clip(folder + "/clip.mkv"), bin(folder + "/../bin-" + name), fifo(folder + "/../fifo-" + name)
+    StandInRun(const std::string& folder, const std::string& aside)
+        : clip(folder + "/clip.mkv"), bin(aside + "/bin"), fifo(aside + "/fifo")
     {
         makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v",
                   "mpeg4", "-c:a", "mp2", clip});
@@ -555,11 +561,11 @@ class TarvmakeKeepsIgnored : public TarvmakeEnds, public testing::WithParamInter
 TEST_P(TarvmakeKeepsIgnored, SignalsForItselfAndFfmpeg)
 {
     const IgnoredCase& c = GetParam();
-    StandInRun stage(folder, c.name);
+    StandInRun stage(folder, aside);
     std::vector<std::string> command = c.caller;
     for (const std::string& word : stage.environment("rgb24")) command.push_back(word);
     command.insert(command.end(), {TARVMAKE_PATH, stage.clip, folder + "/out.trv"});
-    pid_t tarvmake = startTarvmake(command, folder + "/../log-" + c.name);
+    pid_t tarvmake = startTarvmake(command, aside + "/log-" + c.name);
     ASSERT_GT(tarvmake, 0);
     pid_t standIn = waitingStandIn(stage.fifo);
     bool ffmpegIgnores = standIn > 0 && inSignalMask(standIn, "SigIgn", c.signal);
@@ -571,8 +577,8 @@ TEST_P(TarvmakeKeepsIgnored, SignalsForItselfAndFfmpeg)
     }
     int status = 0;
     waitpid(tarvmake, &status, 0);
-    Bytes log = readFileBytes(folder + "/../log-" + c.name);
-    std::filesystem::remove(folder + "/../log-" + c.name);
+    Bytes log = readFileBytes(aside + "/log-" + c.name);
+    std::filesystem::remove(aside + "/log-" + c.name);
     ASSERT_GT(standIn, 0) << "no stand-in waits";
     EXPECT_TRUE(ffmpegIgnores);
     ASSERT_TRUE(WIFEXITED(status));
@@ -587,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeKeepsIgnored, testing::ValuesIn(ignoredC
 // number; a later run in the folder takes it away.
 TEST_F(TarvmakeEnds, ALaterRunRemovesTheTemporaryOfAKilledOne)
 {
-    StandInRun stage(folder, "killed");
+    StandInRun stage(folder, aside);
     std::vector<std::string> command = stage.environment("rgb24");
     command.insert(command.end(), {TARVMAKE_PATH, stage.clip, folder + "/out.trv"});
     writeFileBytes(folder + "/.other.trv.tarvmake-1-abcdef", Bytes{'o'});  // of a process that runs (init)
@@ -650,7 +656,7 @@ int runWithStandardOutput(const std::vector<std::string>& arguments, int output,
 // line). The file is written whole, and the end says the lines were not.
 TEST_F(TarvmakeEnds, StandardOutputThatFailsEndsWithOneAndALine)
 {
-    std::string clip = folder + "/clip.mkv", out = folder + "/out.trv", log = folder + "/../log-stdout";
+    std::string clip = folder + "/clip.mkv", out = folder + "/out.trv", log = aside + "/log";
     makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-t", "0.4", "-c:v", "mpeg4", clip});
     struct Case {
         const char* name;
