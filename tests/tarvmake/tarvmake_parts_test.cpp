@@ -266,6 +266,10 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
                            "side_data|side_data_type=Display Matrix|rotation=90\n", 1.0).displayAspect,
                 576.0 / 720, 1e-9);
 
+    // A size that is no size is as none: 4:3.
+    for (const char* size : {"width=7|height=5e400", "width=1e400|height=2", "width=nan|height=2", "width=0|height=0"})
+        EXPECT_NEAR(parseProbe(std::string("stream|codec_type=video|") + size + "\n").displayAspect, 4.0 / 3, 1e-9) << size;
+
     // A length or start that no movie has is none.
     for (const char* format : {"format|start_time=inf|duration=inf\n", "format|start_time=nan|duration=-nan\n"}) {
         ProbedMovie endless = parseProbe(std::string("stream|codec_type=video|width=4|height=3\n") + format);
@@ -304,6 +308,9 @@ TEST(ParseTime, TakesFfmpegsForms)
     std::string endless = "1" + std::string(400, '0');  // more than a double holds
     for (const std::string& bad : {endless, endless + ".5", "1:" + endless + ":00", endless + "ms"})
         EXPECT_FALSE(parseTime(bad)) << bad.size() << " characters";
+    // ffmpeg gets every digit of a time, however long, and reads the same time.
+    for (double seconds : {0.0, 1.5, 3690.25, 1e18, 6.066e85, 1e308})
+        EXPECT_DOUBLE_EQ(parseTime(secondsText(seconds)).value_or(-1), seconds) << seconds;
 }
 
 TEST(CommandLine, DefaultsAndTheDerivedSound)

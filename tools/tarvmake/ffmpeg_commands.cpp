@@ -1,5 +1,6 @@
 #include "ffmpeg_commands.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 
 std::string secondsText(double seconds)
 {
-    char text[64];
+    char text[DBL_MAX_10_EXP + 16];  // every digit of the largest time, which ffmpeg then refuses by name
     std::snprintf(text, sizeof text, "%.6f", seconds);
     return text;
 }
@@ -63,7 +64,8 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
                 double width = fieldValue(line, "width").value_or(0), height = fieldValue(line, "height").value_or(0);
                 // Viewers show a GIF's pixels square, whatever its header says.
                 double pixel = pixelAspect.value_or(line.find("|codec_name=gif|") != std::string::npos ? 1 : sampleAspect(line));
-                movie.displayAspect = width > 0 && height > 0 ? width * pixel / height : 4.0 / 3;
+                double shown = width * pixel / height;  // none (4:3) for sizes that are no sizes
+                movie.displayAspect = width > 0 && height > 0 && std::isfinite(shown) && shown > 0 ? shown : 4.0 / 3;
             }
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;
