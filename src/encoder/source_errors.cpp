@@ -1,6 +1,9 @@
 #include "encoder/source_errors.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 void sourceRowFromRgb24(const std::uint8_t* rgb, SourceRow& row)
@@ -61,4 +64,45 @@ void rowErrors(const SourceRow& row, RowErrors& errors)
         copyErrors(eightBitLines, row, errors);
     else
         copyErrors(fiveBitLines, row, errors);
+}
+
+SteadyLines steadyLines(SourceDepth depth, double weight)
+{
+    // The distance of two shown values on the scale of componentError.
+    double step = depth == SourceDepth::eightBits ? 17.0 * 17.0 / 12 : 31.0 * 31.0 / 40;
+    SteadyLines lines;
+    for (int before = 0; before < 16; ++before)
+        for (int value = 0; value < 16; ++value) {
+            double cost = std::min<double>(maxComponentCost, weight * step * (value - before) * (value - before));
+            lines.line[before][value] = static_cast<std::uint16_t>(std::lround(cost));
+        }
+    return lines;
+}
+
+namespace {
+
+bool stillAt(const SourceRow& row, const SourceRow& before, int x)
+{
+    int moved = std::max({std::abs(row.red[x] - before.red[x]), std::abs(row.green[x] - before.green[x]),
+                          std::abs(row.blue[x] - before.blue[x])});
+    return moved < stillBelow(row.depth);
+}
+
+void addLine(std::uint16_t (&errors)[16], const std::uint16_t (&line)[16])
+{
+    for (int v = 0; v < 16; ++v)
+        errors[v] = static_cast<std::uint16_t>(std::min<int>(maxComponentCost, errors[v] + line[v]));
+}
+
+}  // namespace
+
+void addSteadyTerm(const SteadyLines& lines, const SourceRow& row, const RowBefore& before, RowErrors& errors)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        if (!stillAt(row, before.source, x)) continue;
+        auto& component = errors.pixel[x].component;
+        addLine(component[componentRed], lines.line[before.shown[x].red]);
+        addLine(component[componentGreen], lines.line[before.shown[x].green]);
+        addLine(component[componentBlue], lines.line[before.shown[x].blue]);
+    }
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -117,12 +118,24 @@ std::vector<RgbFrame> randomFrames(int frames, int height)
     return rgb;
 }
 
+// Frames of noise, each after the first mostly the frame before moved by a
+// little noise (still for the steady term), some pixels anew.
+std::vector<RgbFrame> stillWithNoise(int frames, int height)
+{
+    std::vector<RgbFrame> rgb = randomFrames(frames, height);
+    std::mt19937 random(9);
+    for (std::size_t f = 1; f < rgb.size(); ++f)
+        for (std::size_t i = 0; i < rgb[f].size(); ++i)
+            if (random() % 8) rgb[f][i] = static_cast<std::uint8_t>(std::clamp(rgb[f - 1][i] + static_cast<int>(random() % 7) - 3, 0, 255));
+    return rgb;
+}
+
 std::vector<FrameImage> codeOnThreads(const Options& options, int threads, const std::vector<RgbFrame>& rgb, int height)
 {
     FrameShape shape{Placement{frameWidth, height, 0, 0}, height, 0, false};
     ToggleChain chain;
     std::vector<FrameImage> coded(rgb.size());
-    FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, chain); });
+    FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, pictureArea(shape.placement, shape.height), chain); });
     auto keep = [&](const FrameSlot& slot) { coded[static_cast<std::size_t>(slot.index)] = slot.image; };
     for (const RgbFrame& frame : rgb) {
         ring.nextSlot(keep).scaled = frame;
@@ -145,20 +158,26 @@ ComponentRow componentsOf(const LaneRow& row)
 
 // The converters' frame path in its plain forms, a row at a time, top row
 // first, the rounding's toggles running on through every frame; or the
-// coder that chooses by error, a row at a time.
+// coder that chooses by error, a row at a time, each frame after the one
+// before, which the steady term reads.
 std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vector<RgbFrame>& rgb, int height)
 {
     std::vector<FrameImage> coded(rgb.size());
     RoundingToggles toggles{};
-    RowCoder coder(options.coder);
-    for (std::size_t f = 0; f < rgb.size(); ++f)
+    CoderSettings settings;
+    settings.steady = options.steady;
+    settings.diffuse = options.diffuse;
+    RowCoder coder(options.coder, settings);
+    std::vector<ShownRow> shown(static_cast<std::size_t>(height)), shownBefore = shown;
+    for (std::size_t f = 0; f < rgb.size(); ++f) {
         for (int y = 0; y < height; ++y) {
             if (options.coder != CoderKind::greedy) {
-                SourceRow row;
+                SourceRow row, rowBefore;
                 sourceRowFromRgb24(rgb[f].data() + rgbRowBytes * y, row);
                 CodeRow codes;
-                ShownRow shown;
-                coder.codeRow(row, y, codes, shown);
+                if (f > 0) sourceRowFromRgb24(rgb[f - 1].data() + rgbRowBytes * y, rowBefore);
+                RowBefore before{rowBefore, shownBefore[y].pixel};
+                coder.codeRow(row, y, codes, shown[y], f > 0 ? &before : nullptr);
                 packPlaneRow(codes, static_cast<std::int16_t>(y), coded[f]);
                 continue;
             }
@@ -176,6 +195,8 @@ std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vec
             encodeHamRow(components, codes);
             packPlaneRow(codes, static_cast<std::int16_t>(y), coded[f]);
         }
+        std::swap(shown, shownBefore);
+    }
     return coded;
 }
 
@@ -185,6 +206,7 @@ struct ThreadCase {
     CoderKind coder;
     bool dither;
     int height;
+    double steady = 0.1, diffuse = 0;
 };
 
 void PrintTo(const ThreadCase& c, std::ostream* out) { *out << c.name; }
@@ -197,8 +219,10 @@ TEST_P(CodingOnThreads, GivesTheBytesOfCodingRowByRow)
     options.revision = GetParam().revision;
     options.coder = GetParam().coder;
     options.dither = GetParam().dither;
+    options.steady = GetParam().steady;
+    options.diffuse = GetParam().diffuse;
     int height = GetParam().height;
-    std::vector<RgbFrame> rgb = randomFrames(40, height);
+    std::vector<RgbFrame> rgb = stillWithNoise(40, height);
     std::vector<FrameImage> expected = codeOneRowAtATime(options, rgb, height);
     for (int threads : {1, 7}) {
         std::vector<FrameImage> coded = codeOnThreads(options, threads, rgb, height);
@@ -215,6 +239,9 @@ const ThreadCase threadCases[] = {
     {"rev101", Revision::rev101, CoderKind::greedy, false, 21},
     {"pixel", Revision::rev103, CoderKind::pixel, false, 4},
     {"optimal", Revision::rev103, CoderKind::optimal, false, 6},
+    {"optimal_not_steady", Revision::rev103, CoderKind::optimal, false, 5, 0},
+    {"optimal_diffused", Revision::rev103, CoderKind::optimal, false, 7, 0.3, 0.5},
+    {"pixel_diffused", Revision::rev103, CoderKind::pixel, false, 3, 0.3, 0.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CodingOnThreads, testing::ValuesIn(threadCases),
@@ -294,15 +321,20 @@ struct CoderLine {
     CoderKind coder;
     bool dither;
     const char* refusal;  // a part of the usage error, or nothing
+    double steady = 0.1;
 };
 
 TEST(CommandLine, CodersAndTheChecksTheyTake)
 {
     const CoderLine lines[] = {
-        {{"--coder", "greedy", "--dither"}, CoderKind::greedy, true, nullptr},
+        {{"--coder", "greedy", "--dither"}, CoderKind::greedy, true, nullptr, 0},
         {{"--coder=pixel", "--no-dither"}, CoderKind::pixel, false, nullptr},
-        {{"--rev101"}, CoderKind::greedy, false, nullptr},
-        {{"--rev101", "--dither"}, CoderKind::greedy, true, nullptr},  // revision 1.01 has no dithering to switch
+        {{"--rev101"}, CoderKind::greedy, false, nullptr, 0},
+        {{"--rev101", "--dither"}, CoderKind::greedy, true, nullptr, 0},  // revision 1.01 has no dithering to switch
+        {{"--steady", "0.35"}, CoderKind::optimal, false, nullptr, 0.35},
+        {{"--steady=0", "--coder", "greedy"}, CoderKind::greedy, false, nullptr, 0},
+        {{"--coder", "greedy", "--steady", "0.2"}, CoderKind::greedy, false, "--steady and --diffuse go with --coder pixel"},
+        {{"--steady", "4.5"}, CoderKind::optimal, false, "--steady takes a weight from 0 to 4, such as 0.1, not '4.5'"},
         {{"--dither"}, CoderKind::optimal, true, "--dither goes with --coder greedy"},
         {{"--coder", "pixel", "--dither"}, CoderKind::pixel, true, "--dither goes with --coder greedy"},
         {{"--rev101", "--coder", "optimal"}, CoderKind::optimal, false, "--rev101 codes greedily, as tarvconv101"},
@@ -321,6 +353,7 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << shown;
         EXPECT_EQ(std::get<Options>(parsed).coder, line.coder) << shown;
         EXPECT_EQ(std::get<Options>(parsed).dither, line.dither) << shown;
+        EXPECT_EQ(std::get<Options>(parsed).steady, line.steady) << shown;
     }
     auto stats = parseCommandLine({"--stats", "in.mkv", "out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(stats));

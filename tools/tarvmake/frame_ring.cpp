@@ -6,16 +6,22 @@
 namespace {
 
 // Enough slots that every thread has a frame while the reader fills the
-// next ones and the writer waits for the oldest.
-int slotCount(int threads) { return threads + 4; }
+// next ones, the writer waits for the oldest and the frame after it still
+// reads it.
+int slotCount(int threads) { return threads + 5; }
 
-void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot)
+FrameRows rowsOf(FrameSlot& slot) { return FrameRows{slot.rgb.data(), slot.shown.data(), &slot.rowsCoded}; }
+
+void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot, FrameSlot* before)
 {
     placeFrame(slot.scaled.data(), shape.placement, shape.height, slot.rgb.data());
     for (int y = 0; y < shape.height; ++y)
         quantiseRow(slot.rgb.data() + static_cast<std::size_t>(rgbRowBytes) * y,
                     slot.words.data() + static_cast<std::size_t>(rowInputBytes) * y);
-    coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data()}, slot.image);
+    FrameRows rowsBefore = before ? rowsOf(*before) : FrameRows{};
+    coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data(), rowsOf(slot),
+                                before ? &rowsBefore : nullptr},
+                    slot.image);
     if (shape.measure) slot.squaredError = shownSquaredError(slot.image, slot.rgb.data(), shape.height);
 }
 
@@ -30,6 +36,7 @@ FrameRing::FrameRing(const FrameShape& shape, int threads, const CoderFactory& m
         slot->rgb.resize(static_cast<std::size_t>(rgbRowBytes) * shape.height);
         slot->words.resize(static_cast<std::size_t>(rowInputBytes) * shape.height);
         slot->sound.resize(shape.soundBytes);
+        slot->shown.resize(static_cast<std::size_t>(shape.height));
         slots_.push_back(std::move(slot));
         codedUpTo_.push_back(-1);
     }
@@ -55,8 +62,9 @@ void FrameRing::code(FrameCoder& coder)
         if (taken_ == submitted_) return;  // closing, and every frame handed in is coded
         std::int64_t index = taken_++;
         FrameSlot& slot = *slots_[index % slots_.size()];
+        FrameSlot* before = index > 0 ? slots_[(index - 1) % slots_.size()].get() : nullptr;
         lock.unlock();
-        codeSlot(shape_, coder, slot);
+        codeSlot(shape_, coder, slot, before);
         lock.lock();
         codedUpTo_[index % slots_.size()] = index;
         done_.notify_all();
@@ -65,7 +73,7 @@ void FrameRing::code(FrameCoder& coder)
 
 FrameSlot& FrameRing::nextSlot(const Writer& write)
 {
-    while (submitted_ - written_ >= static_cast<std::int64_t>(slots_.size())) {
+    while (submitted_ - written_ >= static_cast<std::int64_t>(slots_.size()) - 1) {
         {
             std::unique_lock lock(mutex_);
             done_.wait(lock, [this] { return coded(written_); });
@@ -75,6 +83,7 @@ FrameSlot& FrameRing::nextSlot(const Writer& write)
     }
     FrameSlot& slot = *slots_[submitted_ % slots_.size()];
     slot.index = submitted_;
+    slot.rowsCoded.store(0, std::memory_order_relaxed);
     return slot;
 }
 

@@ -139,7 +139,7 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
-                   [&] { return makeFrameCoder(options, chain); });
+                   [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
     FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
     pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
