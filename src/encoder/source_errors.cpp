@@ -1,3 +1,7 @@
+// The steady term's sums in the compiler's vectors, which no call passes:
+// the warning that such calls would differ without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "encoder/source_errors.h"
 
 #include <algorithm>
@@ -81,17 +85,30 @@ SteadyLines steadyLines(SourceDepth depth, double weight)
 
 namespace {
 
-bool stillAt(const SourceRow& row, const SourceRow& before, int x)
+// All 16 lanes of a still column's line added, none of a moved one's: a
+// mask rather than a branch, as still and moved columns mix at random in
+// noise. The costs stay below 2^15, so signed lanes serve (SSE2 has their
+// minimum), eight to a vector as every x86 has them.
+using Lanes = std::int16_t __attribute__((vector_size(16)));
+
+void addLine(std::uint16_t (&errors)[16], const std::uint16_t (&line)[16], Lanes mask)
+{
+    for (int half = 0; half < 16; half += 8) {
+        Lanes sum, add;
+        std::memcpy(&sum, errors + half, sizeof sum);
+        std::memcpy(&add, line + half, sizeof add);
+        sum += add & mask;
+        sum = sum < maxComponentCost ? sum : maxComponentCost;
+        std::memcpy(errors + half, &sum, sizeof sum);
+    }
+}
+
+// -1 (every bit) where the column is still, 0 where it moved.
+std::int16_t stillMask(const SourceRow& row, const SourceRow& before, int x)
 {
     int moved = std::max({std::abs(row.red[x] - before.red[x]), std::abs(row.green[x] - before.green[x]),
                           std::abs(row.blue[x] - before.blue[x])});
-    return moved < stillBelow(row.depth);
-}
-
-void addLine(std::uint16_t (&errors)[16], const std::uint16_t (&line)[16])
-{
-    for (int v = 0; v < 16; ++v)
-        errors[v] = static_cast<std::uint16_t>(std::min<int>(maxComponentCost, errors[v] + line[v]));
+    return static_cast<std::int16_t>(-(moved < stillBelow(row.depth)));
 }
 
 }  // namespace
@@ -99,10 +116,10 @@ void addLine(std::uint16_t (&errors)[16], const std::uint16_t (&line)[16])
 void addSteadyTerm(const SteadyLines& lines, const SourceRow& row, const RowBefore& before, RowErrors& errors)
 {
     for (int x = 0; x < rowPixels; ++x) {
-        if (!stillAt(row, before.source, x)) continue;
+        Lanes mask = Lanes{} + stillMask(row, before.source, x);
         auto& component = errors.pixel[x].component;
-        addLine(component[componentRed], lines.line[before.shown[x].red]);
-        addLine(component[componentGreen], lines.line[before.shown[x].green]);
-        addLine(component[componentBlue], lines.line[before.shown[x].blue]);
+        addLine(component[componentRed], lines.line[before.shown[x].red & 15], mask);
+        addLine(component[componentGreen], lines.line[before.shown[x].green & 15], mask);
+        addLine(component[componentBlue], lines.line[before.shown[x].blue & 15], mask);
     }
 }
