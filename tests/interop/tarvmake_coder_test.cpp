@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,8 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
         settings.steady = c.steady;
         settings.diffuse = c.diffuse;
         ASSERT_TRUE(shown == shownByTheCoder(c.kind, settings, source));
+        // The PSNR of each frame and their mean; the blurred PSNR and the
+        // flicker beside them (their sums are the parts tests' own).
         std::string expected;
         double sum = 0;
         for (int f = 0; f < 3; ++f) {
@@ -84,12 +87,13 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
             double psnrOfFrame = psnr(Bytes(source.begin() + f * frameBytes, source.begin() + (f + 1) * frameBytes), frame);
             sum += psnrOfFrame;
             char line[80];
-            std::snprintf(line, sizeof line, "frame %d: PSNR %.2f dB\n", f + 1, psnrOfFrame);
+            std::snprintf(line, sizeof line, "frame %d: PSNR %.2f dB, blurred [0-9.]+ dB\n", f + 1, psnrOfFrame);
             expected += line;
         }
-        char mean[80];
-        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames (%s coder)\n", sum / 3, coderName(c.kind));
-        EXPECT_EQ(run.output, expected + mean);
+        char mean[120];
+        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames, blurred [0-9.]+ dB, flicker [0-9.]+ %% \\(%s coder\\)\n",
+                      sum / 3, coderName(c.kind));
+        EXPECT_TRUE(std::regex_match(run.output, std::regex(expected + mean))) << run.output;
     }
 }
 

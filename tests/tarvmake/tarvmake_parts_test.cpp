@@ -365,12 +365,15 @@ TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
     FrameImage black{};  // every code 0: black shown everywhere
     std::vector<std::uint8_t> rgb(rgbRowBytes * 2);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(1 + i % 3);
-    EXPECT_EQ(shownSquaredError(black, rgb.data(), 2), 2 * 320 * (1 + 4 + 9));
+    std::vector<std::uint8_t> shown(rgb.size(), 0xEE);
+    shownPicture(black, 2, shown.data());
+    EXPECT_EQ(shown, std::vector<std::uint8_t>(rgb.size(), 0));
+    EXPECT_EQ(squaredError(shown.data(), rgb.data(), 2), 2 * 320 * (1 + 4 + 9));
     // A squared error of 1 a sample: 10 log10(255^2).
     EXPECT_NEAR(framePsnr(960, 1).value_or(0), 48.13, 0.005);
     EXPECT_FALSE(framePsnr(0, 1));
-    EXPECT_EQ(frameLine(0, 30.0), "frame 1: PSNR 30.00 dB");
-    EXPECT_EQ(frameLine(6, std::nullopt), "frame 7: shown exactly");
+    EXPECT_EQ(frameLine(0, 30.0, 35.5), "frame 1: PSNR 30.00 dB, blurred 35.50 dB");
+    EXPECT_EQ(frameLine(6, std::nullopt, std::nullopt), "frame 7: shown exactly");
     PsnrMean mean;
     mean.add(std::nullopt);
     EXPECT_EQ(mean.summary(), "every frame shown exactly (1 frame)");
@@ -378,6 +381,43 @@ TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
     EXPECT_EQ(mean.summary(), "mean PSNR 30.00 dB over 1 frame, 1 more shown exactly");
     mean.add(31.0);
     EXPECT_EQ(mean.summary(), "mean PSNR 30.50 dB over 2 frames, 1 more shown exactly");
+}
+
+// The blur evens out a fine texture and keeps a flat error: a checkerboard
+// of +-20 about the source, and the same source shown 20 too bright.
+TEST(PictureError, TheBlurEvensOutATextureButNotAFlatError)
+{
+    constexpr int height = 8;
+    std::vector<std::uint8_t> rgb(rgbRowBytes * height, 100), texture = rgb, flat(rgb.size(), 120);
+    for (std::size_t i = 0; i < texture.size(); ++i) texture[i] = (i / 3 % 320 + i / rgbRowBytes) % 2 ? 120 : 80;
+    BlurredError blurred(height);
+    double samples = 3.0 * 320 * height;
+    EXPECT_EQ(squaredError(texture.data(), rgb.data(), height), 400 * samples);
+    EXPECT_LT(blurred.of(texture.data(), rgb.data()), 0.1 * samples);
+    EXPECT_NEAR(blurred.of(flat.data(), rgb.data()), 400 * samples, 1e-3 * samples);
+    EXPECT_EQ(blurred.of(rgb.data(), rgb.data()), 0);
+}
+
+// Of three frames, the still source's pixels that jump by more than two
+// levels count, and the moved ones or the small steps do not.
+TEST(PictureError, FlickerCountsJumpsWhereTheSourceStaysStill)
+{
+    FlickerCount flicker(1);
+    std::vector<std::uint8_t> rgb(rgbRowBytes, 50), shown(rgbRowBytes, 51);
+    flicker.add(shown.data(), rgb.data());
+    EXPECT_FALSE(flicker.percent());
+    std::vector<std::uint8_t> nextRgb = rgb, nextShown = shown;
+    nextShown[0] = 51 + 35;       // a jump where the source is still: counts
+    nextShown[3 * 1 + 2] = 51 + 34;  // two levels: no
+    nextShown[3 * 2 + 1] = 0;     // a jump where the source moved by 8: no
+    nextRgb[3 * 2] = 58;
+    flicker.add(nextShown.data(), nextRgb.data());
+    flicker.add(nextShown.data(), nextRgb.data());
+    EXPECT_DOUBLE_EQ(flicker.percent().value_or(0), 100.0 / 640);
+    PictureStats stats(1);
+    stats.add(30.0, 36.0, shown.data(), rgb.data());
+    stats.add(32.0, 37.0, nextShown.data(), nextRgb.data());
+    EXPECT_EQ(stats.summary(), "mean PSNR 31.00 dB over 2 frames, blurred 36.50 dB, flicker 0.312 %");
 }
 
 }  // namespace

@@ -12,6 +12,13 @@ int slotCount(int threads) { return threads + 5; }
 
 FrameRows rowsOf(FrameSlot& slot) { return FrameRows{slot.rgb.data(), slot.shown.data(), &slot.rowsCoded}; }
 
+void measureSlot(const FrameShape& shape, BlurredError& blurred, FrameSlot& slot)
+{
+    shownPicture(slot.image, shape.height, slot.shownRgb.data());
+    slot.squaredError = squaredError(slot.shownRgb.data(), slot.rgb.data(), shape.height);
+    slot.blurredError = blurred.of(slot.shownRgb.data(), slot.rgb.data());
+}
+
 void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot, FrameSlot* before)
 {
     placeFrame(slot.scaled.data(), shape.placement, shape.height, slot.rgb.data());
@@ -22,7 +29,6 @@ void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot, Frame
     coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data(), rowsOf(slot),
                                 before ? &rowsBefore : nullptr},
                     slot.image);
-    if (shape.measure) slot.squaredError = shownSquaredError(slot.image, slot.rgb.data(), shape.height);
 }
 
 }  // namespace
@@ -37,6 +43,7 @@ FrameRing::FrameRing(const FrameShape& shape, int threads, const CoderFactory& m
         slot->words.resize(static_cast<std::size_t>(rowInputBytes) * shape.height);
         slot->sound.resize(shape.soundBytes);
         slot->shown.resize(static_cast<std::size_t>(shape.height));
+        if (shape.measure) slot->shownRgb.resize(slot->rgb.size());
         slots_.push_back(std::move(slot));
         codedUpTo_.push_back(-1);
     }
@@ -56,6 +63,7 @@ FrameRing::~FrameRing()
 
 void FrameRing::code(FrameCoder& coder)
 {
+    BlurredError blurred(shape_.measure ? shape_.height : 0);
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return taken_ < submitted_ || closing_; });
@@ -65,6 +73,7 @@ void FrameRing::code(FrameCoder& coder)
         FrameSlot* before = index > 0 ? slots_[(index - 1) % slots_.size()].get() : nullptr;
         lock.unlock();
         codeSlot(shape_, coder, slot, before);
+        if (shape_.measure) measureSlot(shape_, blurred, slot);
         lock.lock();
         codedUpTo_[index % slots_.size()] = index;
         done_.notify_all();

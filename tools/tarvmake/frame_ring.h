@@ -29,14 +29,17 @@ struct FrameSlot {
     std::vector<ShownRow> shown;       // what the display shows of each row
     std::atomic<int> rowsCoded{0};     // how many of them, from the top
     FrameImage image;
-    double squaredError;  // of the picture against rgb, when the shape measures
+    // When the shape measures: the picture as the display shows it, and its
+    // squared error against rgb, plain and blurred.
+    std::vector<std::uint8_t> shownRgb;
+    double squaredError, blurredError;
 };
 
 struct FrameShape {
     Placement placement;
     int height;
     std::size_t soundBytes;
-    bool measure;  // each coded picture's squared error against the frame
+    bool measure;  // each coded picture's squared errors against the frame
 };
 
 class FrameRing {
