@@ -24,10 +24,13 @@
 //
 // The codes come from a trace back through the tables, which are kept for
 // every column (1.5 KiB each): from a cheapest state of the last column,
-// each column's way in is found again from the tables before it.
+// each column's way in is found again from the tables before it. In a run
+// of equal pixels the tables soon repeat from column to column; they are
+// computed and kept once for the run.
 
 #include "encoder/source_errors.h"
 
+#include <array>
 #include <memory>
 
 // The least costs after one column.
@@ -66,7 +69,10 @@ public:
 
 private:
     OptimalKernel kernel_;
-    std::unique_ptr<StateTables[]> tables_;  // one for every column
+    std::unique_ptr<StateTables[]> storage_;  // room for every column's tables
+    // Each column's tables: its own in storage_, or those of the column
+    // before, which they repeat.
+    std::array<const StateTables*, rowPixels> tables_{};
 
     const StateTables& tablesBefore(int x) const;
     Rgb4 cheapestState(const RowErrors& errors, int x) const;

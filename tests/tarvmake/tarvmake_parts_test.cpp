@@ -9,11 +9,13 @@
 #include "geometry.h"
 #include "options.h"
 #include "picture_error.h"
+#include "sound_levels.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
 #include "encoder/row_coder.h"
+#include "platform/usable_cores.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <sched.h>
 
 namespace {
 
@@ -280,6 +283,14 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_NEAR(turned.displayAspect, 9.0 / 16, 1e-9);
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);
+
+    // A GIF's pixel aspect is passed over; --source-aspect stands for any input's, before the rotation.
+    const char gif[] = "stream|codec_type=video|codec_name=gif|width=64|height=48|sample_aspect_ratio=1:4\n";
+    EXPECT_NEAR(parseProbe(gif).displayAspect, 4.0 / 3, 1e-9);
+    EXPECT_NEAR(parseProbe(gif, 0.5).displayAspect, 2.0 / 3, 1e-9);
+    EXPECT_NEAR(parseProbe("stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45\n"
+                           "side_data|side_data_type=Display Matrix|rotation=90\n", 1.0).displayAspect,
+                576.0 / 720, 1e-9);
 }
 
 struct TimeCase {
@@ -309,11 +320,17 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     EXPECT_EQ(o.coder, CoderKind::optimal);
     EXPECT_FALSE(o.dither);
     EXPECT_FALSE(o.stats);
+    EXPECT_TRUE(o.normalize);
 
     auto dashed = parseCommandLine({"--fps=12", "--", "-in.mkv", "--out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
     EXPECT_EQ(std::get<Options>(dashed).input, "-in.mkv");
     EXPECT_EQ(std::get<Options>(dashed).rate, 11016);
+
+    // The highest rate Paula plays on a stock Amiga.
+    auto highest = parseCommandLine({"--rate", "28867", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(highest));
+    EXPECT_EQ(paulaPeriod(std::get<Options>(highest)), 124);
 }
 
 struct CoderLine {
@@ -355,9 +372,32 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         EXPECT_EQ(std::get<Options>(parsed).dither, line.dither) << shown;
         EXPECT_EQ(std::get<Options>(parsed).steady, line.steady) << shown;
     }
+    for (const char* shape : {"0:1", "1:0", "1:1000", "4", "-1:2", "1:2:3", "a:b"}) {
+        CommandLine parsed = parseCommandLine({"--source-aspect", shape, "in.mkv", "out.trv"});
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << shape;
+        EXPECT_NE(std::get<UsageError>(parsed).message.find("--source-aspect takes"), std::string::npos) << shape;
+    }
+    auto shaped = parseCommandLine({"--source-aspect=64:45", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(shaped));
+    EXPECT_DOUBLE_EQ(std::get<Options>(shaped).sourceAspect.value_or(0), 64.0 / 45);
+    EXPECT_FALSE(std::get<Options>(parseCommandLine({"in.mkv", "out.trv"})).sourceAspect);
+
     auto stats = parseCommandLine({"--stats", "in.mkv", "out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(stats));
     EXPECT_TRUE(std::get<Options>(stats).stats);
+}
+
+TEST(SoundLevels, TheLoudestSampleAndTheShareAGainCuts)
+{
+    SoundLevels levels;
+    EXPECT_EQ(levels.shareClippedAt(100), 0);
+    const float samples[] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f, 0.7f, -0.8f, 0.9f, -0.95f};
+    levels.add(samples, 10);
+    EXPECT_FLOAT_EQ(levels.peak(), 0.95f);
+    EXPECT_EQ(levels.shareClippedAt(1), 0);
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(2), 0.5);  // 0.5 itself reaches full scale and is not cut
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.95), 0);
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.39), 0.7);
 }
 
 TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
@@ -418,6 +458,22 @@ TEST(PictureError, FlickerCountsJumpsWhereTheSourceStaysStill)
     stats.add(30.0, 36.0, shown.data(), rgb.data());
     stats.add(32.0, 37.0, nextShown.data(), nextRgb.data());
     EXPECT_EQ(stats.summary(), "mean PSNR 31.00 dB over 2 frames, blurred 36.50 dB, flicker 0.312 %");
+}
+
+// The default thread count follows the affinity mask, as taskset narrows it.
+TEST(UsableCores, CountsTheAffinityMask)
+{
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usableCores(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    int pinned = usableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(pinned, 1);
 }
 
 }  // namespace

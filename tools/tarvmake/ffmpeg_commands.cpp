@@ -17,7 +17,7 @@ std::vector<std::string> probeCommand(const MovieInput& input)
     std::vector<std::string> command{"ffprobe", "-v", "error", "-hide_banner"};
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
     command.insert(command.end(), {"-show_entries",
-                                   "stream=codec_type,width,height,sample_aspect_ratio:stream_side_data=rotation:"
+                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_side_data=rotation:"
                                    "format=duration,start_time",
                                    "-of", "compact", input.media});
     return command;
@@ -48,7 +48,7 @@ double sampleAspect(const std::string& line)
 
 }  // namespace
 
-ProbedMovie parseProbe(const std::string& text)
+ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspect)
 {
     ProbedMovie movie;
     std::istringstream lines(text);
@@ -61,7 +61,9 @@ ProbedMovie parseProbe(const std::string& text)
             if (line.find("|codec_type=video") != std::string::npos && !movie.hasVideo) {
                 movie.hasVideo = inFirstVideo = true;
                 double width = fieldValue(line, "width").value_or(0), height = fieldValue(line, "height").value_or(0);
-                movie.displayAspect = width > 0 && height > 0 ? width * sampleAspect(line) / height : 4.0 / 3;
+                // Viewers show a GIF's pixels square, whatever its header says.
+                double pixel = pixelAspect.value_or(line.find("|codec_name=gif|") != std::string::npos ? 1 : sampleAspect(line));
+                movie.displayAspect = width > 0 && height > 0 ? width * pixel / height : 4.0 / 3;
             }
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;
@@ -101,10 +103,16 @@ std::vector<std::string> readInput(const Options& options, const MovieInput& inp
 // Timestamps counted from the first instant.
 std::string fromFirst(double first) { return "PTS-" + secondsText(first) + "/TB"; }
 
+// The channels are mixed down (or up) here, before any gain, with the
+// mixing weights scaled so that no mix exceeds full scale, whatever sample
+// format this filter puts out: left to itself, ffmpeg scales them only when
+// it mixes into integers, so that the floats of the loudest sample's run
+// would be louder than the samples written.
 std::string soundFilters(const Options& options, double first, double gainDb)
 {
     std::string filters = "asetpts=" + fromFirst(first) + ",aresample=" + std::to_string(options.rate) +
-                          ":async=1:first_pts=0";
+                          ":async=1:first_pts=0:out_chlayout=" + (options.channels == 2 ? "stereo" : "mono") +
+                          ":rematrix_maxval=1";
     if (gainDb != 0) filters += ",volume=" + secondsText(gainDb) + "dB";
     return filters;
 }
