@@ -239,15 +239,49 @@ const AmigaCase cases[] = {
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<AmigaCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
+// Files the player refuses, or plays otherwise than as they say, with its lines.
+struct EndCase {
+    const char* name;
+    Shape shape;
+    int height;      // written into the header after the records are made, 0 to keep it
+    int cutBytes;    // taken off the end of the file
+    int status;      // of amiga-run: 0 when the player played the film
+    const char* lines[2];
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class AmigaEnds : public AmigaRun, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(AmigaEnds, SaysWhatItDoes)
 {
-    Bytes file = patternFile({200, 320, 447, 1, 1});
-    file[10] = 0x01, file[11] = 0x2C;  // 300 lines
-    ASSERT_TRUE(writeFileBytes(space.path("bad.trv"), file));
-    ProgramResult run = amigaRun({space.path("bad.trv")});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
+    const EndCase& c = GetParam();
+    Bytes file = patternFile(c.shape);
+    if (c.height) file[10] = static_cast<std::uint8_t>(c.height >> 8), file[11] = static_cast<std::uint8_t>(c.height & 0xFF);
+    file.resize(file.size() - static_cast<std::size_t>(c.cutBytes));
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), file));
+    ProgramResult run = amigaRun({"--pal", space.path("film.trv")});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (const char* line : c.lines)
+        if (line) {
+            EXPECT_NE(run.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.output;
+        }
 }
+
+const EndCase endCases[] = {
+    {"height_300", {200, 320, 447, 1, 1}, 300, 0, 1, {"TarvPlay: film.trv: the height is not 1 to 216 but 300", nullptr}},
+    // About 14 400 sound interrupts a second: the pictures play at 25 a second, silent.
+    {"sound_storm", {1, 2, 124, 1, 5}, 0, 0, 0,
+     {"TarvPlay: film.trv: period 124 and 2 samples per frame give no frame rate from 1 to 100 per second: "
+      "playing at 25 frames per second without sound",
+      "TarvPlay: shown 5 frames, 0 late, 5 sound blocks, 0 gaps, period 443 PAL"}},
+    {"cut_last_record", {100, 882, 162, 2, 4}, 0, 1000, 0,
+     {"TarvPlay: film.trv: ends inside frame 4: plays the 3 whole frames",
+      "TarvPlay: shown 3 frames, 0 late, 3 sound blocks, 0 gaps, period 161 PAL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulated, AmigaEnds, testing::ValuesIn(endCases),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A film of 1.5 GB (31 000 records, sparse but for one) whose record 30 000
 // lies past 2^30 bytes: HOLD goes straight to it, as the records have one size.
