@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -309,6 +311,57 @@ TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
     EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
     expectShotShows(space.path("one.trv"), 1, shape.height);
+}
+
+// The frequency of a square wave in one channel of a float WAV of
+// interleaved stereo: its crossings between -0.02 and +0.02 over the time from
+// its first to its last loud sample; 0 when it is silent.
+double toneHz(const Bytes& wav, int channel)
+{
+    std::size_t at = 12;
+    while (at + 8 <= wav.size() && std::string(wav.begin() + static_cast<std::ptrdiff_t>(at), wav.begin() + static_cast<std::ptrdiff_t>(at) + 4) != "data")
+        at += 8 + (wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<std::size_t>(wav[at + 7]) << 24);
+    if (at + 8 > wav.size() || wav[22] != 2 || wav[34] != 32) return 0;
+    const int rate = wav[24] | wav[25] << 8 | wav[26] << 16;
+    std::vector<float> samples;
+    for (std::size_t i = at + 8 + 4 * static_cast<std::size_t>(channel); i + 4 <= wav.size(); i += 8) {
+        float value;
+        std::memcpy(&value, &wav[i], 4);
+        samples.push_back(value);
+    }
+    std::size_t first = samples.size(), last = 0, crossings = 0;
+    int side = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > 0.05f) first = std::min(first, i), last = i;
+        int now = samples[i] > 0.02f ? 1 : samples[i] < -0.02f ? -1 : side;
+        if (side && now != side) ++crossings;
+        side = now;
+    }
+    if (last <= first) return 0;
+    return crossings / 2.0 * rate / static_cast<double>(last - first);
+}
+
+// Channel 0 plays the left block and channel 1 the right one: a stereo file
+// with a tone of 1101 Hz on the left and 2754 Hz on the right, recorded from
+// Paula in real time.
+TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
+{
+    const Shape shape{100, 882, 162, 2, 50};
+    Bytes file = patternFile(shape);
+    const std::size_t record = 240 * 100 + 2 * 882;
+    for (int frame = 0; frame < shape.frames; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 882; ++i) {
+                int period = channel ? 8 : 20;  // samples: 22030 Hz on PAL over these
+                int sample = (frame * 882 + i) % period < period / 2 ? 60 : -60;
+                file[14 + record * frame + 240 * 100 + 882 * channel + i] = static_cast<std::uint8_t>(sample);
+            }
+    ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), file));
+    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), space.path("stereo.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes wav = readFileBytes(space.path("sound.wav"));
+    EXPECT_NEAR(toneHz(wav, 0), 22030.0 / 20, 55) << run.output;
+    EXPECT_NEAR(toneHz(wav, 1), 22030.0 / 8, 140) << run.output;
 }
 
 class AmigaInstall : public testing::Test {
