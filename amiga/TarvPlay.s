@@ -89,10 +89,7 @@
 	.set	DDF_LEFT, 0x38			| lores data fetch of 320 pixels
 	.set	DDF_RIGHT, 0xD0
 	.set	COPPER_END, 0xFFFFFFFE		| waits for a line that never comes
-	| the CIAs
-	.set	CIAAPRA, 0xBFE001
-	.set	CIAB_GAMEPORT0, 6			| the left mouse button, 0 while down
-	.set	CIAASDR, 0xBFEC01
+	| the keyboard
 	.set	KEY_ESCAPE, 0x45
 
 	| exec.library
@@ -108,9 +105,48 @@
 	.set	FreeSignal, -336
 	.set	AllocMem, -198
 	.set	FreeMem, -210
+	.set	SetSignal, -306
 	.set	CloseLibrary, -414
+	.set	OpenDevice, -444
+	.set	CloseDevice, -450
+	.set	DoIO, -456
 	.set	OpenLibrary, -552
 	.set	MEMF_CHIP_CLEAR, 0x10002
+	.set	SIGBREAKF_CTRL_C, 1 << 12
+	| struct MsgPort and struct IOStdReq
+	.set	NT_MSGPORT, 4
+	.set	MP_SIGBIT, 15
+	.set	MP_SIGTASK, 16
+	.set	MP_MSGLIST, 20			| its struct List:
+	.set	LH_HEAD, 0
+	.set	LH_TAIL, 4
+	.set	LH_TAILPRED, 8
+	.set	MP_SIZE, 34
+	.set	MN_REPLYPORT, 14
+	.set	IO_COMMAND, 28
+	.set	IO_ERROR, 31
+	.set	IO_DATA, 40
+	.set	IOSTD_SIZE, 48
+	| input.device and its events
+	.set	IND_ADDHANDLER, 9
+	.set	IND_REMHANDLER, 10
+	.set	INPUT_PRIORITY, 100		| ahead of Intuition's 50
+	.set	ie_Class, 4
+	.set	ie_Code, 6
+	.set	ie_Qualifier, 8
+	.set	IECLASS_NULL, 0
+	.set	IECLASS_RAWKEY, 1
+	.set	IECLASS_RAWMOUSE, 2
+	.set	IECODE_LBUTTON, 0x68
+	.set	IEQUALIFIERB_CONTROL, 3
+	.set	IEQUALIFIERB_REPEAT, 9
+	.set	KEY_SPACE, 0x40
+	.set	KEY_C, 0x33
+	| audio.device: struct IOAudio
+	.set	IOA_DATA, 34
+	.set	IOA_LENGTH, 38
+	.set	IOA_SIZE, 68
+	.set	AUDIO_PRIORITY, 0		| a program that holds the channels keeps them
 	| struct Interrupt: a Node, then its data and code
 	.set	LN_TYPE, 8
 	.set	LN_PRI, 9
@@ -222,7 +258,13 @@ V_holdsaid:	.space	4
 V_ending:	.space	4
 V_finished:	.space	4
 V_started:	.space	4
-V_quit:		.space	4
+V_quit:		.space	4		| set by the input handler
+V_paused:	.space	4		| toggled by the input handler
+V_pausing:	.space	4		| the silence queued is a pause's, not a gap
+V_portsig:	.space	4		| the reply port's signal, -1 for none
+V_inopen:	.space	4		| input.device is open
+V_handling:	.space	4		| and the input handler added
+V_audopen:	.space	4		| audio.device is open, channels 0 and 1 ours
 V_readf:	.space	4		| next frame to read
 V_readbuf:	.space	4
 V_filerec:	.space	4		| record of the file that the next read gets
@@ -238,6 +280,11 @@ V_diwstrt:	.space	2
 V_diwstop:	.space	2
 V_vbint:	.space	IS_SIZE		| struct Interrupt of the vertical blank server
 V_audint:	.space	IS_SIZE		| and of channel 0's handler
+V_inint:	.space	IS_SIZE		| and of the input handler
+V_port:		.space	MP_SIZE		| the devices' reply port
+	.balign	4
+V_inreq:	.space	IOSTD_SIZE
+V_audreq:	.space	IOA_SIZE
 	.balign	4
 V_desc:		.space	3 * D_SIZE	| the three record buffers
 V_header:	.space	HEADER_BYTES	| as read from the file
@@ -301,6 +348,11 @@ code_start:
 	move.l	V_frames(a5),d0
 	bsr	say_value
 .main_machine:
+	bsr	open_devices
+	beq.s	.main_take
+	move.l	#RETURN_FAIL,V_status(a5)
+	bra.s	exit_devices
+.main_take:
 	bsr	build_copper_lists
 	bsr	take_machine
 	bsr	play
@@ -308,10 +360,12 @@ code_start:
 	bsr	give_back
 	move.l	#RETURN_ERROR,V_status(a5)
 	tst.l	(sp)+
-	bne.s	exit_memory			| a read failed: its line is said
+	bne.s	exit_devices			| a read failed: its line is said
 	bsr	say_result
 	clr.l	V_status(a5)
 
+exit_devices:
+	bsr	close_devices
 exit_memory:
 	move.l	V_mem(a5),d0
 	beq.s	exit_file
@@ -750,6 +804,140 @@ build_copper:
 	move.l	#COPPER_END,(a0)+
 	rts
 
+| The input handler and the sound channels. ne when either cannot be had
+| (said); close_devices gives back what was had.
+open_devices:
+	move.l	4.w,a6
+	sub.l	a1,a1
+	jsr	FindTask(a6)
+	move.l	d0,V_task(a5)
+	moveq	#-1,d0
+	jsr	AllocSignal(a6)
+	move.l	d0,V_portsig(a5)
+	lea	msg_nosignal(pc),a0
+	bmi	.open_devices_failed
+	lea	V_port(a5),a0			| the rest of it is zero, as all variables start
+	move.b	#NT_MSGPORT,LN_TYPE(a0)
+	move.b	d0,MP_SIGBIT(a0)
+	move.l	V_task(a5),MP_SIGTASK(a0)
+	lea	MP_MSGLIST+LH_TAIL(a0),a1
+	move.l	a1,MP_MSGLIST+LH_HEAD(a0)
+	lea	MP_MSGLIST(a0),a1
+	move.l	a1,MP_MSGLIST+LH_TAILPRED(a0)
+	lea	V_inreq(a5),a1
+	move.l	a0,MN_REPLYPORT(a1)
+	lea	inputname(pc),a0
+	moveq	#0,d0
+	moveq	#0,d1
+	jsr	OpenDevice(a6)
+	tst.b	d0
+	lea	msg_noinput(pc),a0
+	bne.s	.open_devices_failed
+	st	V_inopen(a5)
+	lea	V_inint(a5),a1
+	lea	input_handler(pc),a0
+	move.l	a5,a2
+	bsr	fill_interrupt
+	move.b	#INPUT_PRIORITY,LN_PRI(a1)
+	move.l	a1,d0
+	lea	V_inreq(a5),a1
+	move.w	#IND_ADDHANDLER,IO_COMMAND(a1)
+	move.l	d0,IO_DATA(a1)
+	jsr	DoIO(a6)
+	st	V_handling(a5)
+	lea	V_audreq(a5),a1			| channels 0 (left) and 1 (right)
+	lea	V_port(a5),a0
+	move.l	a0,MN_REPLYPORT(a1)
+	move.b	#AUDIO_PRIORITY,LN_PRI(a1)
+	lea	channel_map(pc),a0
+	move.l	a0,IOA_DATA(a1)
+	moveq	#1,d0
+	move.l	d0,IOA_LENGTH(a1)
+	lea	audioname(pc),a0
+	moveq	#0,d0
+	moveq	#0,d1
+	jsr	OpenDevice(a6)
+	tst.b	d0
+	lea	msg_channels(pc),a0
+	bne.s	.open_devices_failed
+	st	V_audopen(a5)
+	moveq	#0,d0
+	rts
+.open_devices_failed:
+	bsr	say_plain
+	moveq	#1,d0
+	rts
+
+close_devices:
+	move.l	4.w,a6
+	tst.l	V_audopen(a5)
+	beq.s	.close_devices_handler
+	lea	V_audreq(a5),a1			| frees the channels
+	jsr	CloseDevice(a6)
+.close_devices_handler:
+	tst.l	V_handling(a5)
+	beq.s	.close_devices_input
+	lea	V_inreq(a5),a1
+	move.w	#IND_REMHANDLER,IO_COMMAND(a1)
+	lea	V_inint(a5),a0
+	move.l	a0,IO_DATA(a1)
+	jsr	DoIO(a6)
+.close_devices_input:
+	tst.l	V_inopen(a5)
+	beq.s	.close_devices_signal
+	lea	V_inreq(a5),a1
+	jsr	CloseDevice(a6)
+.close_devices_signal:
+	move.l	V_portsig(a5),d0
+	ble.s	.close_devices_done		| none, or never allocated
+	jsr	FreeSignal(a6)
+.close_devices_done:
+	rts
+
+| The input handler, ahead of Intuition: it takes every key and mouse event
+| (their class made IECLASS_NULL), so that nothing reaches the Shell or
+| Workbench while the film plays and no key is left over for the next
+| program. Escape, Ctrl-C and the left mouse button ask to stop, the space
+| bar pauses and goes on. a0 = the events, a1 = the variables; returns the
+| events in d0.
+input_handler:
+	move.l	a0,d0
+.input_event:
+	move.l	a0,d1
+	beq.s	.input_done
+	move.b	ie_Class(a0),d1
+	cmp.b	#IECLASS_RAWKEY,d1
+	beq.s	.input_key
+	cmp.b	#IECLASS_RAWMOUSE,d1
+	bne.s	.input_next
+	cmp.w	#IECODE_LBUTTON,ie_Code(a0)
+	bne.s	.input_take
+.input_stop:
+	st	V_quit(a1)
+.input_take:
+	move.b	#IECLASS_NULL,ie_Class(a0)
+.input_next:
+	move.l	(a0),a0
+	bra.s	.input_event
+.input_key:
+	move.w	ie_Code(a0),d1
+	cmp.w	#KEY_ESCAPE,d1
+	beq.s	.input_stop
+	cmp.w	#KEY_C,d1
+	bne.s	.input_space
+	btst	#IEQUALIFIERB_CONTROL,ie_Qualifier+1(a0)
+	bne.s	.input_stop
+	bra.s	.input_take
+.input_space:
+	cmp.w	#KEY_SPACE,d1
+	bne.s	.input_take
+	btst	#IEQUALIFIERB_REPEAT-8,ie_Qualifier(a0)
+	bne.s	.input_take			| a held key's repeats
+	not.l	V_paused(a1)
+	bra.s	.input_take
+.input_done:
+	rts
+
 | Takes the display, sprites and channels 0 and 1 and their interrupt; the OS
 | keeps running for the disk.
 take_machine:
@@ -774,9 +962,6 @@ take_machine:
 	move.w	#INTF_AUD0,INTENA(a4)
 	move.w	#DMAF_AUD0 + DMAF_AUD1,DMACON(a4)
 	move.l	4.w,a6
-	sub.l	a1,a1
-	jsr	FindTask(a6)
-	move.l	d0,V_task(a5)
 	moveq	#-1,d0
 	jsr	AllocSignal(a6)
 	move.l	d0,V_signal(a5)
@@ -875,12 +1060,12 @@ block_started:
 	move.l	a1,a5
 	lea	CUSTOM,a0
 	move.w	#INTF_AUD0,INTREQ(a0)
-	move.l	V_programmed(a5),d0
-	beq.s	.block_started_silent
-	bsr	beam_time
+	bsr	beam_time			| silence too: the next block comes after it
 	move.l	d0,V_blocktick(a5)
 	move.l	d1,V_blockline(a5)
 	move.l	V_programmed(a5),d0
+	beq.s	.block_started_silent
+	clr.l	V_pausing(a5)
 	move.l	d0,V_playing(a5)
 	move.l	V_progbuf(a5),d1
 	move.l	d1,V_playbuf(a5)
@@ -902,7 +1087,7 @@ block_started:
 	move.l	D_COPPER(a1),COP1LC(a0)
 .block_started_shown:
 	cmp.l	V_hold(a5),d0
-	bne.s	.block_started_next
+	bne.s	.block_started_paused
 	st	V_held(a5)
 	bra.s	.block_started_silence
 .block_started_silent:
@@ -913,7 +1098,18 @@ block_started:
 .block_started_gap:
 	tst.l	V_held(a5)
 	bne.s	.block_started_silence
+	tst.l	V_paused(a5)
+	bne.s	.block_started_pause
+	tst.l	V_pausing(a5)			| a pause's silence is no gap
+	bne.s	.block_started_next
 	addq.l	#1,V_gaps(a5)			| the sound waits for the disk
+	bra.s	.block_started_next
+.block_started_paused:
+	tst.l	V_paused(a5)
+	beq.s	.block_started_next
+.block_started_pause:
+	st	V_pausing(a5)
+	bra.s	.block_started_silence
 .block_started_next:
 	bsr.s	queue_next
 	bne.s	.block_started_out
@@ -974,6 +1170,8 @@ fill_silence:
 	bne.s	1f
 	tst.l	V_ending(a5)
 	bne.s	1f
+	tst.l	V_paused(a5)
+	bne.s	1f
 	btst	#INTB_AUD0,INTREQR+1(a0)		| the silence has started
 	bne.s	1f
 	bsr	queue_next
@@ -995,18 +1193,28 @@ queue_silent:
 2:	move.l	a1,AUD0LC(a0)
 	rts
 
-| Reads the first two frames, starts the sound, then reads on while it plays
-| until the film ends, the hold frame has been shown, or the user quits.
+| Reads the first two frames (with HOLD n, frame n alone: records have one
+| size, so its place in the file is known), starts the sound, then reads on
+| while it plays until the film ends, the hold frame has been shown, or the
+| user quits.
 play:
-	move.l	#1,V_readf(a5)
+	moveq	#1,d0
+	move.l	V_hold(a5),d1
+	beq.s	.play_first
+	move.l	d1,d0
+.play_first:
+	move.l	d0,V_readf(a5)
+	move.l	d0,V_programmed(a5)
+	bsr	seek_frame
+	bne	.play_failed
 	bsr	read_record
 	bne	.play_failed
-	cmp.l	#2,V_frames(a5)
-	bcs.s	1f
+	bsr	may_read
+	beq.s	.play_start
 	bsr	read_record
 	bne	.play_failed
-1:	lea	CUSTOM,a0
-	move.l	#1,V_programmed(a5)
+.play_start:
+	lea	CUSTOM,a0
 	clr.l	V_progbuf(a5)
 	move.l	V_desc+D_ADDR(a5),a1
 	add.l	V_picbytes(a5),a1
@@ -1023,16 +1231,14 @@ play:
 	move.w	#DMAF_SETCLR + DMAF_MASTER + DMAF_AUD0 + DMAF_AUD1,DMACON(a0)
 .play_loop:
 	tst.l	V_finished(a5)
-	bne	.play_done
-	bsr	poll_quit
-	bne	.play_done
+	bne.s	.play_done
+	bsr	user_quits
+	bne.s	.play_done
 	tst.l	V_held(a5)
 	beq.s	.play_reading
 	tst.l	V_holdsaid(a5)
 	bne.s	.play_wait
 	st	V_holdsaid(a5)
-	bsr	show_held
-	bne.s	.play_failed
 	move.l	V_gfx(a5),a6			| said once the frame is on the screen
 	jsr	WaitTOF(a6)
 	jsr	WaitTOF(a6)
@@ -1041,19 +1247,12 @@ play:
 	bsr	say_value
 	bra.s	.play_wait
 .play_reading:
-	move.l	V_readf(a5),d0
-	tst.l	V_hold(a5)
-	beq.s	1f
-	cmp.l	V_hold(a5),d0
-	bhi.s	.play_wait
-1:	tst.l	V_loop(a5)
-	bne.s	1f
-	cmp.l	V_frames(a5),d0
-	bhi.s	.play_wait
-1:	move.l	V_playing(a5),d1
+	bsr	may_read
+	beq.s	.play_wait
+	move.l	V_playing(a5),d1		| three buffers: the playing frame and two more
 	addq.l	#2,d1
-	cmp.l	d1,d0
-	bhi.s	.play_wait
+	cmp.l	V_readf(a5),d1
+	bcs.s	.play_wait
 	bsr	read_record
 	bne.s	.play_failed
 	bra.s	.play_loop
@@ -1061,11 +1260,12 @@ play:
 	bsr	deferred_picture		| while the next record may not be read yet
 	bne.s	.play_failed
 	move.l	V_sigmask(a5),d0		| a block start or the next video frame
-	bne.s	1f
+	bne.s	.play_sleep
 	move.l	V_gfx(a5),a6
 	jsr	WaitTOF(a6)
 	bra	.play_loop
-1:	move.l	4.w,a6
+.play_sleep:
+	move.l	4.w,a6
 	jsr	Wait(a6)
 	bra	.play_loop
 .play_done:
@@ -1075,47 +1275,53 @@ play:
 	moveq	#1,d0
 	rts
 
-| Puts the held frame on the screen when its picture came too late to be
-| shown with its sound; ne when the file fails (said).
-show_held:
-	move.l	V_hold(a5),d0
-	cmp.l	V_shownframe(a5),d0
-	beq	.show_held_done
-	movem.l	d2-d4/a2-a3,-(sp)
+| ne when frame V_readf belongs to the film: not past its end (unless it
+| loops) nor past the held frame.
+may_read:
+	move.l	V_readf(a5),d0
+	move.l	V_hold(a5),d1
+	beq.s	.may_read_end
+	cmp.l	d1,d0
+	bhi.s	.may_read_no
+.may_read_end:
+	tst.l	V_loop(a5)
+	bne.s	.may_read_yes
+	cmp.l	V_frames(a5),d0
+	bhi.s	.may_read_no
+.may_read_yes:
+	moveq	#1,d0
+	rts
+.may_read_no:
+	moveq	#0,d0
+	rts
+
+| Puts the file at the record of frame d0 (frames go on counting when the
+| film loops); ne when the file fails (said).
+seek_frame:
+	movem.l	d2-d3,-(sp)
 	subq.l	#1,d0
 	move.l	V_frames(a5),d1
 	bsr	udiv32
 	move.l	d1,d0
+	addq.l	#1,d1
 	move.l	d1,V_filerec(a5)
-	addq.l	#1,V_filerec(a5)
 	move.l	V_recbytes(a5),d1
 	bsr	mul32
 	move.l	d0,d2
 	add.l	#HEADER_BYTES,d2
-	move.l	V_shownbuf(a5),d4		| any buffer but the one on the screen
-	addq.l	#1,d4
-	cmp.l	#3,d4
-	bcs.s	1f
-	moveq	#0,d4
-1:	move.l	d4,d0
-	lsl.l	#4,d0
-	lea	V_desc(a5),a3
-	add.l	d0,a3
-	move.l	d4,-(sp)
-	bsr	read_picture_at
-	movem.l	(sp)+,d4			| keeps the flags
-	bne.s	1f
-	move.l	d4,V_shownbuf(a5)
-	move.l	V_hold(a5),V_shownframe(a5)
-	move.l	D_COPPER(a3),CUSTOM+COP1LC
-	movem.l	(sp)+,d2-d4/a2-a3
-.show_held_done:
+	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	movem.l	(sp)+,d2-d3
+	tst.l	d0
+	bmi.s	.seek_frame_failed
 	moveq	#0,d0
 	rts
-1:	lea	msg_readfail(pc),a0
+.seek_frame_failed:
+	lea	msg_readfail(pc),a0
 	move.l	V_filerec(a5),d0
 	bsr	say_file_value
-	movem.l	(sp)+,d2-d4/a2-a3
 	moveq	#1,d0
 	rts
 
@@ -1139,20 +1345,15 @@ read_picture_at:
 1:	moveq	#1,d0
 	rts
 
-| ne when the left mouse button or Escape is down (sets V_quit).
-poll_quit:
-	btst	#CIAB_GAMEPORT0,CIAAPRA
-	beq.s	1f
-	move.b	CIAASDR,d0			| the keyboard's last code, kept after the OS has read it
-	not.b	d0
-	ror.b	#1,d0
-	and.b	#0x7F,d0			| pressed or released: a short press may be over by now
-	cmp.b	#KEY_ESCAPE,d0			| Escape
-	beq.s	1f
+| ne when the user has asked to stop: Escape, the left mouse button or Ctrl-C
+| through the input handler, or a break signal sent to the task.
+user_quits:
+	move.l	4.w,a6
 	moveq	#0,d0
-	rts
-1:	st	V_quit(a5)
-	moveq	#1,d0
+	move.l	#SIGBREAKF_CTRL_C,d1
+	jsr	SetSignal(a6)
+	and.l	#SIGBREAKF_CTRL_C,d0
+	or.l	V_quit(a5),d0
 	rts
 
 | Reads frame V_readf into buffer V_readbuf; ne when the file fails (said).
@@ -1598,6 +1799,9 @@ base_palette:
 	.word	0x555, 0x55F, 0x5F5, 0x5FF, 0xF55, 0xF5F, 0xFF5, 0xFFF
 
 dosname:	.asciz	"dos.library"
+inputname:	.asciz	"input.device"
+audioname:	.asciz	"audio.device"
+channel_map:	.byte	3			| channels 0 and 1
 gfxname:	.asciz	"graphics.library"
 progname:	.asciz	"TarvPlay"
 word_loop:	.asciz	"LOOP"
@@ -1616,6 +1820,9 @@ msg_period:	.asciz	"the period is below 124: "
 msg_noframe:	.asciz	"holds no whole frame"
 msg_cut:	.asciz	"ends inside frame "
 msg_hold:	.asciz	"has no frame "
+msg_nosignal:	.asciz	"no signal is free"
+msg_noinput:	.asciz	"input.device cannot be opened"
+msg_channels:	.asciz	"the sound channels 0 and 1 are held by another program"
 msg_memory:	.asciz	"not enough chip memory, bytes needed: "
 msg_readfail:	.asciz	"read failed in frame "
 msg_silent:	.asciz	"no sound: 25 frames a second"

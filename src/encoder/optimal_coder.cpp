@@ -19,13 +19,14 @@
 
 namespace {
 
-// Before column 0 only the border stands: any base colour loads from it at
-// no cost, and no colour can be changed from it.
+// Before column 0 the display shows the border, black, at no cost: any
+// base colour loads from it, and a change of one component starts from it.
 constexpr StateTables beforeRow = [] {
     StateTables tables{};
     for (int p = 0; p < 16; ++p)
         for (int q = 0; q < 16; ++q)
             tables.overRed[p][q] = tables.overGreen[p][q] = tables.overBlue[p][q] = unreachable;
+    tables.overRed[0][0] = tables.overGreen[0][0] = tables.overBlue[0][0] = 0;
     tables.least = 0;
     return tables;
 }();
@@ -549,18 +550,20 @@ void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes,
     for (int x = width - 1; x >= 0; --x) {
         shown.pixel[x] = state;
         // A base colour loads at no more than the least cost before, below
-        // any change; column 0 holds base colours only.
-        if (x == 0 || isBaseColour(state)) {
+        // any change.
+        if (isBaseColour(state)) {
             codes.code[x] = baseColourCode(state);
             if (x > 0) state = cheapestState(errors, x - 1);
             continue;
         }
-        const StateTables& before = *tables_[x - 1];
+        // In column 0 the one way in is the change of black's component
+        // that the state does not hold at 0.
+        const StateTables& before = tablesBefore(x);
         unsigned green = before.overGreen[state.red][state.blue], red = before.overRed[state.green][state.blue],
                  blue = before.overBlue[state.red][state.green];
         int component = green <= red && green <= blue ? componentGreen : red <= blue ? componentRed : componentBlue;
         static constexpr HamCode controls[3] = {hamSetRed, hamSetGreen, hamSetBlue};
         codes.code[x] = static_cast<HamCode>(controls[component] | componentOf(state, component));
-        state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component);
+        if (x > 0) state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The row-optimal HAM6 coder: of all code sequences of a row whose column 0
-// is a base colour, one whose shown colours have the least total error.
+// The row-optimal HAM6 coder: of all code sequences of a row, one whose
+// shown colours have the least total error. The display shows the border
+// colour, black, left of column 0, so column 0 may load a base colour or
+// change one component of black.
 //
 // A dynamic programme over the 4096 shown colours, without visiting them.
 // The cost of showing (r, g, b) at column x splits as

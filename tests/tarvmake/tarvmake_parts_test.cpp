@@ -9,6 +9,7 @@
 #include "geometry.h"
 #include "options.h"
 #include "picture_error.h"
+#include "sound_levels.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -284,6 +285,7 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     EXPECT_EQ(o.coder, CoderKind::optimal);
     EXPECT_FALSE(o.dither);
     EXPECT_FALSE(o.stats);
+    EXPECT_TRUE(o.normalize);
 
     auto dashed = parseCommandLine({"--fps=12", "--", "-in.mkv", "--out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
@@ -327,6 +329,19 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
     auto stats = parseCommandLine({"--stats", "in.mkv", "out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(stats));
     EXPECT_TRUE(std::get<Options>(stats).stats);
+}
+
+TEST(SoundLevels, TheLoudestSampleAndTheShareAGainCuts)
+{
+    SoundLevels levels;
+    EXPECT_EQ(levels.shareClippedAt(100), 0);
+    const float samples[] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f, 0.7f, -0.8f, 0.9f, -0.95f};
+    levels.add(samples, 10);
+    EXPECT_FLOAT_EQ(levels.peak(), 0.95f);
+    EXPECT_EQ(levels.shareClippedAt(1), 0);
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(2), 0.5);  // 0.5 itself reaches full scale and is not cut
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.95), 0);
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.39), 0.7);
 }
 
 TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)

@@ -188,11 +188,16 @@ const OptionRow optionRows[] = {
      setWhole<&Options::rate, 110, 32767>},
     {"--mono", nullptr, nullptr, setSwitch<&Options::channels, 1>},
     {"--stereo", nullptr, "one or two sound channels [--mono]", setSwitch<&Options::channels, 2>},
-    {"--gain", "DB", "raise (or lower, below 0) the sound by DB decibels [0]", setGain},
-    {"--normalize", nullptr,
-     "raise the sound so that its loudest sample is full\n"
-     "scale (before --gain); reads the sound twice",
-     setSwitch<&Options::normalize, true>},
+    {"--gain", "DB",
+     "raise (or lower, below 0) the sound by DB decibels; a\n"
+     "warning says how much of it goes past full scale [0]",
+     setGain},
+    {"--normalize", nullptr, nullptr, setSwitch<&Options::normalize, true>},
+    {"--no-normalize", nullptr,
+     "raise (or lower) the sound so that its loudest sample\n"
+     "is full scale, before --gain; reads the sound twice\n"
+     "[--normalize]",
+     setSwitch<&Options::normalize, false>},
     {"--coder", "NAME",
      "the HAM6 coder: optimal, each row at its least error\n"
      "against the source; pixel, each pixel the best of five\n"
