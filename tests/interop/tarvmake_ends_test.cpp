@@ -254,7 +254,7 @@ TEST_P(TarvmakeRefuses, WithOneLineAndNoFilesLeft)
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(substitute(argument));
     std::vector<std::string> environment;
-    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(aside + "/bin-" + c.name, c.withoutPrograms));
+    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(aside + "/bin", c.withoutPrograms));
     ProgramResult run;
     if (c.asOtherUser) {
         chmod(folder.c_str(), 01777);  // shared, as /tmp is: only a file's owner replaces it
@@ -263,7 +263,6 @@ TEST_P(TarvmakeRefuses, WithOneLineAndNoFilesLeft)
     } else {
         run = runTarvmake(arguments, environment);
     }
-    if (!c.withoutPrograms.empty()) std::filesystem::remove_all(aside + "/bin-" + c.name);
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(substitute(c.message)), std::string::npos) << run.output;
     EXPECT_EQ(run.output.rfind("tarvmake: ", 0), 0u) << run.output;
@@ -474,12 +473,12 @@ pid_t waitingStandIn(const std::string& fifo)
 TEST_P(TarvmakeSignals, EndFfmpegAndRemoveTheTemporaryFile)
 {
     const SignalCase& c = GetParam();
-    std::string clip = folder + "/clip.mkv", bin = aside + "/bin-" + c.name, work = folder + "/work";
+    std::string clip = folder + "/clip.mkv", bin = aside + "/bin", work = folder + "/work";
     makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v",
               "mpeg4", "-c:a", "mp2", clip});
     writeStandIns(bin);
     std::filesystem::create_directory(work);
-    std::string fifo = aside + "/fifo-" + c.name;
+    std::string fifo = aside + "/fifo";
     mkfifo(fifo.c_str(), 0600);
 
     std::vector<std::string> command{"/usr/bin/env", "PATH=" + bin + ":/usr/bin:/bin", std::string("TARVMAKE_TEST_STAGE=") + c.stageWord,
