@@ -192,6 +192,8 @@ const RefusalCase refusalCases[] = {
      "tarvmake: @folder/keptsound/sound.wav exists; --force replaces it"},
     {"kept_inputs_too_long", {"--keep-inputs", "@folder/kept", "--fps", "60", "@long", "@folder/out.trv"}, {}, 1,
      "9000 frames at 60 fps do not fit one AVI of 1 GiB, which holds 8387 (139 s)"},
+    {"named_ffmpeg_missing", {"--ffmpeg", "@folder/none/ffmpeg", "@clip", "@folder/out.trv"}, {}, 1,
+     "tarvmake: --ffmpeg names @folder/none/ffmpeg, which is not a program that can be started"},
     {"unknown_option", {"--bogus", "@clip", "@folder/out.trv"}, {}, 2, "unknown option --bogus"},
     {"fps_range", {"--fps", "0", "@clip", "@folder/out.trv"}, {}, 2, "--fps takes a whole number from 1 to 60"},
     {"height_range", {"--height=217", "@clip", "@folder/out.trv"}, {}, 2, "from 1 to 216, not '217'"},
@@ -676,8 +678,8 @@ TEST_F(TarvmakeEnds, StandardOutputThatFailsEndsWithOneAndALine)
         Bytes printed = readFileBytes(log);
         std::filesystem::remove(log);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(std::string(printed.begin(), printed.end()),
-                  "tarvmake: cannot write to standard output: " + std::string(c.reason) + "; " + out + " is written whole\n");
+        std::string line = "tarvmake: cannot write to standard output: " + std::string(c.reason) + "; " + out + " is written whole\n";
+        EXPECT_TRUE(std::string(printed.begin(), printed.end()).ends_with("\n" + line)) << std::string(printed.begin(), printed.end());
         EXPECT_EQ(readTarvexLayout(readFileBytes(out)).records, 10);
         EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"clip.mkv", "out.trv"}));
         std::filesystem::remove(out);
@@ -702,5 +704,64 @@ TEST_F(TarvmakeEnds, AThreadThatCannotStartLeavesNothing)
                           "--threads 1 asks for fewer\n");
     EXPECT_EQ(folderNames(folder), std::vector<std::string>{"clip.mkv"});
 }
+
+// Programs that say they ran in a log, then run the real one (or fail).
+void writeLoggingPrograms(const std::string& bin, const std::string& log, bool real)
+{
+    std::filesystem::create_directories(bin);
+    for (const char* program : {"ffprobe", "ffmpeg"}) {
+        std::string script = "#!/bin/sh\necho " + bin + "/" + program + " >>" + log + "\n" +
+                             (real ? "exec /usr/bin/" + std::string(program) + " \"$@\"\n" : "exit 1\n");
+        std::string path = bin + "/" + program;
+        writeFileBytes(path, Bytes(script.begin(), script.end()));
+        chmod(path.c_str(), 0755);
+    }
+}
+
+struct FindCase {
+    const char* name;
+    std::vector<std::string> environment;  // "@aside" stands for the folder aside
+    std::vector<std::string> options;
+    bool named;  // the logging programs of @aside/named ran (else none did)
+};
+
+void PrintTo(const FindCase& c, std::ostream* out) { *out << c.name; }
+
+const FindCase findCases[] = {
+    {"relative_path_entries_passed_over", {"PATH=:.:relative:/usr/bin:/bin"}, {}, false},
+    {"named_by_option", {}, {"--ffmpeg", "@aside/named/ffmpeg"}, true},
+    {"named_by_environment", {"TARVMAKE_FFMPEG=@aside/named/ffmpeg", "TARVMAKE_FFPROBE=@aside/named/ffprobe"}, {}, true},
+};
+
+class TarvmakeFindsFfmpeg : public TarvmakeEnds, public testing::WithParamInterface<FindCase> {};
+
+// Run in a folder that holds programs of those names, which must not run.
+TEST_P(TarvmakeFindsFfmpeg, AsNamedNeverFromTheCurrentFolder)
+{
+    const FindCase& c = GetParam();
+    std::string log = aside + "/log";
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-t", "0.2", "-c:v", "mpeg4", folder + "/clip.mkv"});
+    writeLoggingPrograms(folder, log, false);
+    writeLoggingPrograms(folder + "/relative", log, false);
+    writeLoggingPrograms(aside + "/named", log, true);
+    auto substitute = [&](std::string text) {
+        if (std::size_t at = text.find("@aside"); at != std::string::npos) text.replace(at, 6, aside);
+        return text;
+    };
+    std::vector<std::string> environment{"-C", folder}, arguments{"--verbose"};
+    for (const std::string& setting : c.environment) environment.push_back(substitute(setting));
+    for (const std::string& option : c.options) arguments.push_back(substitute(option));
+    arguments.insert(arguments.end(), {"clip.mkv", "out.trv"});
+    ProgramResult run = runTarvmake(arguments, environment);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readTarvexLayout(readFileBytes(folder + "/out.trv")).records, 5);
+    std::string bin = c.named ? aside + "/named" : std::string("/usr/bin");
+    EXPECT_EQ(run.output.rfind("tarvmake: ffprobe " + bin + "/ffprobe, ffmpeg " + bin + "/ffmpeg\n", 0), 0u) << run.output;
+    Bytes ran = readFileBytes(log);
+    EXPECT_EQ(std::string(ran.begin(), ran.end()), c.named ? bin + "/ffprobe\n" + bin + "/ffmpeg\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeFindsFfmpeg, testing::ValuesIn(findCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

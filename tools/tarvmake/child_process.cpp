@@ -82,7 +82,7 @@ void resetSignals(posix_spawnattr_t& attributes)
 // larger than a pipe holds by default). Without the room it only runs slower.
 constexpr int outputPipeBytes = 1 << 20;
 
-int ChildProcess::start(const std::vector<std::string>& arguments)
+int ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments)
 {
     kill();
     FileDescriptor outputWrite, logWrite;
@@ -100,7 +100,7 @@ int ChildProcess::start(const std::vector<std::string>& arguments)
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     resetSignals(attributes);
-    int error = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    int error = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {

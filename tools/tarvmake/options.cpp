@@ -190,6 +190,14 @@ OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string
     return std::nullopt;
 }
 
+template <std::string Options::*field>
+OptionResult setProgram(Parser& parser, const std::string& name, const std::string& value)
+{
+    if (value.empty()) return UsageError{name + " needs a program"};
+    parser.options.*field = value;
+    return std::nullopt;
+}
+
 std::string helpText();
 
 OptionResult showHelp(Parser& parser, const std::string&, const std::string&)
@@ -269,11 +277,22 @@ const OptionRow optionRows[] = {
      "from which the converter writes the same file as\n"
      "--coder greedy",
      setKeepInputs},
-    {"--force", nullptr, "replace an OUTPUT that is not a Tarvex file", setSwitch<&Options::force, true>},
+    {"--force", nullptr,
+     "replace an OUTPUT that is not a Tarvex file, or kept\n"
+     "inputs that stand in DIR",
+     setSwitch<&Options::force, true>},
+    {"--ffmpeg", "PATH",
+     "the ffmpeg to run [$TARVMAKE_FFMPEG, else the first\n"
+     "on PATH]",
+     setProgram<&Options::ffmpeg>},
+    {"--ffprobe", "PATH",
+     "the ffprobe to run [$TARVMAKE_FFPROBE, else the one\n"
+     "beside a named ffmpeg, else the first on PATH]",
+     setProgram<&Options::ffprobe>},
     {"--quiet", nullptr, "no progress line, no summary", setSwitch<&Options::quiet, true>},
     {"--verbose", nullptr,
-     "show ffmpeg's warnings (and each frame's PSNR with\n"
-     "--stats)",
+     "name the ffmpeg and ffprobe run, show ffmpeg's\n"
+     "warnings (and each frame's PSNR with --stats)",
      setSwitch<&Options::verbose, true>},
     {"-h", nullptr, nullptr, showHelp},
     {"--help", nullptr, "show this text", showHelp},

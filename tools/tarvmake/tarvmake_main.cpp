@@ -33,9 +33,9 @@ namespace {
 
 void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
 
-ProbedMovie probe(const MovieInput& input, const Options& options)
+ProbedMovie probe(const FfmpegPrograms& programs, const MovieInput& input, const Options& options)
 {
-    FfmpegRun run(input.media, options.input, false);
+    FfmpegRun run(programs, input.media, options.input, false);
     run.start(probeCommand(input));
     std::string text;
     readToEnd(run, "ffmpeg cannot read the movie",
@@ -46,9 +46,10 @@ ProbedMovie probe(const MovieInput& input, const Options& options)
 }
 
 // The sound's levels before any gain, read once through.
-SoundLevels measureSound(const MovieInput& input, const Options& options, double first)
+SoundLevels measureSound(const FfmpegPrograms& programs, const MovieInput& input, const Options& options,
+                         double first)
 {
-    FfmpegRun run(input.media, options.input, options.verbose);
+    FfmpegRun run(programs, input.media, options.input, options.verbose);
     run.start(peakCommand(options, input, first));
     SoundLevels levels;
     std::uint8_t carried[4];
@@ -111,6 +112,7 @@ int threadCount(const Options& options)
 
 // What the conversion takes from the command line and the probe.
 struct Plan {
+    FfmpegPrograms programs;
     MovieInput input;
     ProbedMovie movie;
     Placement placement;
@@ -139,7 +141,7 @@ void settleGain(Plan& plan, const Options& options)
 {
     plan.gainDb = options.gainDb;
     if (!plan.movie.hasSound || (!options.normalize && options.gainDb <= 0)) return;
-    SoundLevels levels = measureSound(plan.input, options, plan.first);
+    SoundLevels levels = measureSound(plan.programs, plan.input, options, plan.first);
     if (options.normalize && levels.peak() > 0) {
         plan.normalizingDb = -20 * std::log10(levels.peak());
         plan.gainDb += *plan.normalizingDb;
@@ -148,14 +150,16 @@ void settleGain(Plan& plan, const Options& options)
     if (warning && !options.quiet) printLine("warning: " + *warning);
 }
 
-Plan planConversion(const Options& options, const MovieInput& input, const MovieFormat& format)
+Plan planConversion(const Options& options, const FfmpegPrograms& programs, const MovieInput& input,
+                    const MovieFormat& format)
 {
     Plan plan{};
+    plan.programs = programs;
     plan.input = input;
     plan.format = format;
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
-    plan.movie = probe(plan.input, options);
+    plan.movie = probe(plan.programs, plan.input, options);
     plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
@@ -174,8 +178,8 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
-    FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
-    FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
+    FfmpegRun pictureRun(plan.programs, plan.input.media, options.input, options.verbose);
+    FfmpegRun soundRun(plan.programs, plan.input.media, options.input, options.verbose);
     pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
     if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
     MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
@@ -250,12 +254,14 @@ int convert(const Options& options)
     MovieInput input = checkInput(options.input);
     std::string outputPath = checkOutput(options);
     KeptInputsFolder keptFolder(options);
+    FfmpegPrograms programs = findFfmpegPrograms(options);
+    if (options.verbose && !options.quiet) printLine("ffprobe " + programs.ffprobe + ", ffmpeg " + programs.ffmpeg);
     MovieFormat format{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
     // The files are begun before anything is decoded: one that cannot be written ends the run at once.
     TarvexSink sink(outputPath, format);
     std::optional<ConverterInputs> keptInputs;
     if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, format);
-    Plan plan = planConversion(options, input, format);
+    Plan plan = planConversion(options, programs, input, format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
     PictureStats stats(options.stats ? options.height : 0);
     OutputLines lines;
