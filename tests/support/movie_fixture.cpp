@@ -6,6 +6,8 @@
 #include "format/tarvex_format.h"
 #include "support/program_run.h"
 
+#include <algorithm>
+
 std::uint16_t rgb555(int red, int green, int blue)
 {
     return static_cast<std::uint16_t>((red & 31) << 10 | (green & 31) << 5 | (blue & 31));
@@ -45,8 +47,11 @@ Bytes simpleMovie(const MovieHeader& header, const std::vector<Picture>& frames)
 Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
 {
     FileHeader bytes = encodeTarvexHeader(header);
-    Bytes file(bytes.begin(), bytes.end());
-    file.insert(file.end(), records.begin(), records.end());
+    // Sized once and filled: gcc 12's optimiser reads a growing insert after a
+    // copy from the array as running past the array, and says so under -Werror.
+    Bytes file(bytes.size() + records.size());
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+    std::copy(records.begin(), records.end(), file.begin() + static_cast<std::ptrdiff_t>(bytes.size()));
     return file;
 }
 
