@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace testsupport {
+
 using Rgb8 = std::array<std::uint8_t, 3>;
 
 // The given pixels from column 0, black behind them.
@@ -75,3 +77,5 @@ inline SourceRow randomRow(std::mt19937& random, RowKind kind)
     }
     return row;
 }
+
+}  // namespace testsupport

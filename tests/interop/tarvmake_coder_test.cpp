@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace testsupport;
+
 namespace {
 
 using TarvmakeCoders = WithScratchFolder<>;

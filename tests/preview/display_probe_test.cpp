@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/socket.h>
 
+using namespace testsupport;
+
 namespace {
 
 constexpr char serverCookie[] = "00112233445566778899aabbccddeeff";

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 // A row whose first pixels are given and whose others are black.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace testsupport {
+
 std::uint16_t rgb555(int red, int green, int blue)
 {
     return static_cast<std::uint16_t>((red & 31) << 10 | (green & 31) << 5 | (blue & 31));
@@ -135,3 +137,5 @@ Bytes expectedAudio(const Bytes& wav, int frame, int samplesPerFrame, bool stere
 }
 
 void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+}  // namespace testsupport

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <png.h>
 
+using namespace testsupport;
+
 namespace {
 
 ProgramResult tarvplay(const std::vector<std::string>& arguments) { return runProgram(TARVPLAY_PATH, arguments, ""); }

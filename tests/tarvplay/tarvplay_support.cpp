@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace testsupport {
+
 // Gradients, noise, white and black specks: every kind of HAM6 code, and
 // odd 5-bit values for the dithering to round.
 static Picture testFrame(int height, int frame)
@@ -90,3 +92,5 @@ std::string describeColour(Rgb4 colour)
     text += std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) + ")";
     return text;
 }
+
+}  // namespace testsupport

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 struct TestMovie {
     int height;
     int frames;
@@ -40,3 +42,5 @@ struct DecodedFile {
 DecodedFile decodeTarvexBytes(const Bytes& file);
 
 std::string describeColour(Rgb4 colour);
+
+}  // namespace testsupport

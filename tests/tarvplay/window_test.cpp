@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace testsupport;
+
 namespace {
 
 // Every screen pixel is the decoded colour of the picture pixel under it, at 17 x v.

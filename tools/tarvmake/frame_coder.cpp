@@ -1,4 +1,4 @@
-#include "frame_coder.h"
+#include "tarvmake/frame_coder.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace tarvmake {
 
 RoundingToggles ToggleChain::startFrame(std::int64_t index, RoundingToggles parity)
 {
@@ -114,3 +116,5 @@ std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& 
     if (options.coder == CoderKind::greedy) return std::make_unique<GreedyCoder>(options.dither);
     return std::make_unique<CostCoder>(options.coder);
 }
+
+}  // namespace tarvmake

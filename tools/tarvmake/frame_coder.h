@@ -7,13 +7,15 @@
 // rows.
 
 #include "encoder/picture.h"
-#include "options.h"
+#include "tarvmake/options.h"
 #include "rev101/alternating_rounding.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+namespace tarvmake {
 
 // One frame as the coders take it, top row first: 8-bit RGB rows of 320
 // triples, and the same rows as the converters' RGB555 words.
@@ -54,3 +56,5 @@ RoundingToggles droppedBitParity(const std::uint8_t* words, int height);
 
 // A coder for one thread; the chain is shared by all threads of a run.
 std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& chain);
+
+}  // namespace tarvmake

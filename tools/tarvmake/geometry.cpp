@@ -1,7 +1,9 @@
-#include "geometry.h"
+#include "tarvmake/geometry.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace tarvmake {
 
 double pixelAspect(Aspect aspect)
 {
@@ -49,3 +51,5 @@ Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect)
     p.top = (height - p.scaledHeight) / 2;
     return p;
 }
+
+}  // namespace tarvmake

@@ -5,7 +5,9 @@
 // own aspect on that screen; tarvmake then puts it in the frame, with black
 // bars around it (letterbox) or cutting what stands outside (crop).
 
-#include "options.h"
+#include "tarvmake/options.h"
+
+namespace tarvmake {
 
 inline constexpr int frameWidth = 320;
 
@@ -19,3 +21,5 @@ double pixelAspect(Aspect aspect);
 
 // sourceAspect: the width over the height of the movie as it is shown.
 Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect);
+
+}  // namespace tarvmake

@@ -1,10 +1,12 @@
-#include "options.h"
+#include "tarvmake/options.h"
 
 #include "audio/wav_reader.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+
+namespace tarvmake {
 
 namespace {
 
@@ -296,3 +298,5 @@ std::int64_t framesFor(double seconds, int fps)
     // A hair below a whole frame (from the decimal form of the time) counts as that frame.
     return static_cast<std::int64_t>(std::ceil(seconds * fps - 1e-9));
 }
+
+}  // namespace tarvmake

@@ -1,10 +1,12 @@
-#include "picture_error.h"
+#include "tarvmake/picture_error.h"
 
 #include "format/tarvex_decoder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+namespace tarvmake {
 
 double shownSquaredError(const FrameImage& image, const std::uint8_t* rgb, int height)
 {
@@ -66,3 +68,5 @@ std::string frameLine(std::int64_t index, std::optional<double> psnr)
         std::snprintf(line, sizeof line, "frame %lld: shown exactly", static_cast<long long>(index + 1));
     return line;
 }
+
+}  // namespace tarvmake

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace tarvmake {
+
 // The sum of the squared differences of every component of rows 0 to height - 1.
 double shownSquaredError(const FrameImage& image, const std::uint8_t* rgb, int height);
 
@@ -31,3 +33,5 @@ private:
 
 // "frame 7: PSNR 30.81 dB" or "frame 7: shown exactly", frames counted from 1.
 std::string frameLine(std::int64_t index, std::optional<double> psnr);
+
+}  // namespace tarvmake

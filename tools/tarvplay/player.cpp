@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+namespace tarvplay {
+
 PlayerCommand commandForKey(int key)
 {
     switch (key) {
@@ -207,3 +209,5 @@ void playTarvex(TarvexFile& tarvex, Console& errors)
     closePixelWindow(player->window);
     SDL_Quit();  // also lets go of what SDL took from the desktop (its D-Bus connection)
 }
+
+}  // namespace tarvplay

@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "tarvplay/tarvex_file.h"
 
+namespace tarvplay {
+
 enum class PlayerCommand { none, quit, pauseOrResume, stepBack, stepForward };
 
 PlayerCommand commandForKey(int key);
@@ -15,3 +17,5 @@ PlayerCommand commandForKey(int key);
 double playbackFrameRate(const TarvexFile& tarvex, Console& errors);
 
 void playTarvex(TarvexFile& tarvex, Console& errors);
+
+}  // namespace tarvplay

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+namespace tarvplay {
+
 void displayColours(const DecodedPicture& picture, int height, RgbPicture& rgb)
 {
     std::uint8_t* at = rgb.bytes;
@@ -26,3 +28,5 @@ bool writePng(const std::string& path, const RgbPicture& rgb, int height, std::s
     png_image_free(&image);
     return false;
 }
+
+}  // namespace tarvplay

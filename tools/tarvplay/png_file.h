@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 struct RgbPicture {
     std::uint8_t bytes[3 * rowPixels * maxPictureRows];  // red, green, blue per pixel, top row first
 };
@@ -14,3 +16,5 @@ void displayColours(const DecodedPicture& picture, int height, RgbPicture& rgb);
 
 // False with libpng's reason when the file cannot be written.
 bool writePng(const std::string& path, const RgbPicture& rgb, int height, std::string& error);
+
+}  // namespace tarvplay

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 void printInfo(const TarvexFile& tarvex, Console& out);
 
 // DIR/frame_000001.png and on, numbered from 1 with as many digits as the
@@ -17,3 +19,5 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors
 
 // An unsigned 8-bit PCM WAV at the sample rate the period gives.
 void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);
+
+}  // namespace tarvplay

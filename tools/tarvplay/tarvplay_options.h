@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 enum class Mode { play, info, frames, wav, compare, help, version };
 
 struct Options {
@@ -15,3 +17,5 @@ struct Options {
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error);
 
 extern const char* const usageText;
+
+}  // namespace tarvplay
