@@ -6,9 +6,9 @@
 // words; the pixel and optimal coders choose by the error against the 8-bit
 // rows.
 
+#include "encoder/alternating_rounding.h"
 #include "encoder/picture.h"
 #include "tarvmake/options.h"
-#include "rev101/alternating_rounding.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "tarvplay/player.h"
 
 #include "platform/key_poll.h"
-#include "platform/window.h"
 #include "tarvplay/sound_queue.h"
+#include "window/window.h"
 
 #include <SDL.h>
 #include <algorithm>
