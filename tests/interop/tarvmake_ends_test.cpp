@@ -129,7 +129,7 @@ TEST_P(TarvmakeDuration, GivesDurationTimesFpsFramesAllWithSound)
         const std::uint8_t* sound = recordSound(trv, layout, f);
         int loudest = 0;
         for (int i = 0; i < layout.samplesPerFrame; ++i) loudest = std::max(loudest, std::abs(int{static_cast<std::int8_t>(sound[i])}));
-        EXPECT_GT(loudest, 8) << "frame " << f;  // the sine peaks at 16
+        EXPECT_GT(loudest, 8) << "frame " << f;  // the sine peaks at 16 before it is normalized
     }
 }
 

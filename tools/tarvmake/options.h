@@ -30,7 +30,7 @@ struct Options {
     CoderKind coder = CoderKind::optimal;  // greedy with --rev101
     int threads = 0;  // 0: one per core
     double gainDb = 0;
-    bool normalize = false;
+    bool normalize = true;
     bool stats = false;
     bool quiet = false;
     bool verbose = false;
