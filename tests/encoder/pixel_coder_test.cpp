@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace testsupport;
+
 namespace {
 
 TEST(ComponentError, WorkedValuesOnBothDepths)

@@ -2,14 +2,14 @@
 // where a picture goes in the frame, the quantisation, and coding on many
 // threads giving the bytes of coding on one.
 
-#include "ffmpeg_commands.h"
-#include "frame_coder.h"
-#include "frame_picture.h"
-#include "frame_ring.h"
-#include "geometry.h"
-#include "options.h"
-#include "picture_error.h"
-#include "sound_levels.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/frame_picture.h"
+#include "tarvmake/frame_ring.h"
+#include "tarvmake/geometry.h"
+#include "tarvmake/options.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/sound_levels.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -24,6 +24,8 @@
 #include <ostream>
 #include <random>
 #include <sched.h>
+
+using namespace tarvmake;
 
 namespace {
 
