@@ -16,6 +16,9 @@ namespace tarvmake {
 enum class Fit { letterbox, crop };
 enum class Revision { rev103, rev101 };
 
+// The steady term's weight with --diffuse when --steady is not given.
+inline constexpr double diffusedSteadyWeight = 0.3;
+
 struct Options {
     int fps = 25;
     int height = 200;
