@@ -1,6 +1,9 @@
 | TarvPlay: shows a Tarvex file on a plain 68000 Amiga (A500, 1 MB chip RAM).
 |
-|   TarvPlay FILE [LOOP] [HOLD n] [TEST] [SLOW n]
+|   TarvPlay FILE [LOOP] [HOLD n] [TEST] [EXIT] [SLOW n]
+|
+| or from Workbench, with the film as the project icon or the tool's first
+| argument.
 |
 | The file is read with dos.library into three chip-RAM record buffers (one
 | showing, one queued for Paula, one being read) while it plays, so the OS keeps
@@ -112,7 +115,11 @@
 	.set	FreeSignal, -336
 	.set	AllocMem, -198
 	.set	FreeMem, -210
+	.set	Forbid, -132
 	.set	SetSignal, -306
+	.set	GetMsg, -372
+	.set	ReplyMsg, -378
+	.set	WaitPort, -384
 	.set	CloseLibrary, -414
 	.set	OpenDevice, -444
 	.set	CloseDevice, -450
@@ -169,6 +176,15 @@
 	.set	Write, -48
 	.set	Output, -60
 	.set	Seek, -66
+	.set	CurrentDir, -126
+	| struct Process, and Workbench's start-up message and its arguments
+	.set	pr_MsgPort, 92
+	.set	pr_CLI, 172
+	.set	sm_NumArgs, 28
+	.set	sm_ArgList, 36
+	.set	wa_Lock, 0
+	.set	wa_Name, 4
+	.set	wa_SIZE, 8
 	.set	MODE_OLDFILE, 1005
 	.set	OFFSET_BEGINNING, -1
 	.set	OFFSET_CURRENT, 0
@@ -231,7 +247,8 @@ V_dmasave:	.space	2		| DMACONR as found
 V_intsave:	.space	2		| INTENAR's channel 0 bit as found
 V_hold:		.space	4
 V_loop:		.space	4
-V_test:		.space	4
+V_test:		.space	4		| lines to the serial port too
+V_exit:		.space	4		| end the emulator at the end
 V_slow:		.space	4		| video frames added to every whole read
 V_frames:	.space	4
 V_samples:	.space	4
@@ -285,6 +302,9 @@ V_pending:	.space	4		| frame whose picture is read later, 0 for none
 V_pendbuf:	.space	4
 V_pendpos:	.space	4		| where its record starts in the file
 V_status:	.space	4
+V_wbmsg:	.space	4		| Workbench's start-up message, 0 from the Shell
+V_olddir:	.space	4		| the directory lock before the film's
+V_indir:	.space	4		| the film's directory is the current one
 V_cut:		.space	4		| the last record is cut
 V_task:		.space	4
 V_signal:	.space	4		| signal number, -1 for none
@@ -319,8 +339,23 @@ V_END:
 code_start:
 	lea	vars(pc),a5
 	move.l	#RETURN_FAIL,V_status(a5)
-	bsr	copy_arguments
+	movem.l	d0/a0,-(sp)			| the Shell's argument line
 	move.l	4.w,a6
+	sub.l	a1,a1
+	jsr	FindTask(a6)
+	move.l	d0,a4
+	movem.l	(sp)+,d0/a0
+	tst.l	pr_CLI(a4)
+	beq.s	.main_workbench
+	bsr	copy_arguments
+	bra.s	.main_libraries
+.main_workbench:
+	lea	pr_MsgPort(a4),a0		| Workbench's start-up message comes first
+	jsr	WaitPort(a6)
+	lea	pr_MsgPort(a4),a0
+	jsr	GetMsg(a6)
+	move.l	d0,V_wbmsg(a5)
+.main_libraries:
 	lea	dosname(pc),a1
 	moveq	#33,d0
 	jsr	OpenLibrary(a6)
@@ -333,7 +368,13 @@ code_start:
 	beq	exit_nogfx
 	move.l	V_dos(a5),a6
 	jsr	Output(a6)
-	move.l	d0,V_out(a5)
+	move.l	d0,V_out(a5)			| none from Workbench: the lines go nowhere
+	tst.l	V_wbmsg(a5)
+	beq.s	.main_words
+	bsr	workbench_file
+	beq.s	.main_file
+	bra	exit_noargs
+.main_words:
 	bsr	parse_arguments
 	beq.s	.main_file
 	lea	msg_usage(pc),a0
@@ -368,14 +409,16 @@ code_start:
 	bsr	play
 	move.l	d0,-(sp)
 	bsr	give_back
+	bsr	close_devices			| keys reach the Shell again before the last line
 	move.l	#RETURN_ERROR,V_status(a5)
 	tst.l	(sp)+
-	bne.s	exit_devices			| a read failed: its line is said
+	bne.s	exit_memory			| a read failed: its line is said
 	bsr	say_result
 	clr.l	V_status(a5)
 	tst.l	V_cut(a5)
-	beq.s	exit_devices
+	beq.s	exit_memory
 	move.l	#RETURN_WARN,V_status(a5)
+	bra.s	exit_memory
 
 exit_devices:
 	bsr	close_devices
@@ -391,6 +434,12 @@ exit_file:
 	move.l	V_file(a5),d1
 	jsr	Close(a6)
 exit_noargs:
+	tst.l	V_indir(a5)
+	beq.s	.exit_libraries
+	move.l	V_dos(a5),a6			| back to the directory it was started in
+	move.l	V_olddir(a5),d1
+	jsr	CurrentDir(a6)
+.exit_libraries:
 	move.l	4.w,a6
 	move.l	V_gfx(a5),a1
 	jsr	CloseLibrary(a6)
@@ -399,7 +448,7 @@ exit_nogfx:
 	move.l	V_dos(a5),a1
 	jsr	CloseLibrary(a6)
 exit_nodos:
-	tst.l	V_test(a5)
+	tst.l	V_exit(a5)
 	beq.s	.exit_status
 	bsr	serial_drain
 	bsr	emulator_answers
@@ -408,6 +457,13 @@ exit_nodos:
 	jsr	EMULATOR_TRAP
 	addq.l	#4,sp
 .exit_status:
+	move.l	V_wbmsg(a5),d0
+	beq.s	.exit_return
+	move.l	4.w,a6				| answered last, so that Workbench unloads the
+	jsr	Forbid(a6)			| program only once it has returned
+	move.l	V_wbmsg(a5),a1
+	jsr	ReplyMsg(a6)
+.exit_return:
 	move.l	V_status(a5),d0
 	rts
 
@@ -430,6 +486,30 @@ emulator_answers:
 
 | ---------------------------------------------------------------- the command line
 
+| Started from Workbench: the film is the first argument after the tool (the
+| project icon, or the first icon given to the tool), in the directory of its
+| lock. ne when there is none.
+workbench_file:
+	move.l	V_wbmsg(a5),a0
+	moveq	#2,d0
+	cmp.l	sm_NumArgs(a0),d0
+	bhi.s	.workbench_none
+	move.l	sm_ArgList(a0),a0
+	lea	wa_SIZE(a0),a0
+	move.l	wa_Name(a0),V_argv(a5)
+	move.l	wa_Lock(a0),d1
+	beq.s	.workbench_found
+	move.l	V_dos(a5),a6
+	jsr	CurrentDir(a6)
+	move.l	d0,V_olddir(a5)
+	st	V_indir(a5)
+.workbench_found:
+	moveq	#0,d0
+	rts
+.workbench_none:
+	moveq	#1,d0
+	rts
+
 | The Shell's argument line (a0, d0 bytes) into V_argbuf, before a0 and d0 are used.
 copy_arguments:
 	lea	V_argbuf(a5),a1
@@ -442,59 +522,65 @@ copy_arguments:
 	clr.b	(a1)
 	rts
 
-| FILE [LOOP] [HOLD n] [TEST], the words in any case, the name in quotes when
+| FILE [LOOP] [HOLD n] [TEST] [EXIT] [SLOW n], the words in any case, the name in quotes when
 | it holds spaces; by hand, so that Kickstart 1.3 runs it. ne on a bad line.
 parse_arguments:
 	lea	V_argbuf(a5),a0
 	bsr	next_word
-	beq.s	.parse_bad
+	beq	.parse_bad
 	move.l	a1,V_argv(a5)
 .parse_word:
 	bsr	next_word
-	beq.s	.parse_done
+	beq	.parse_done
 	lea	word_loop(pc),a2
 	bsr	same_word
-	bne.s	.parse_not_loop
+	bne	.parse_not_loop
 	st	V_loop(a5)
-	bra.s	.parse_word
+	bra	.parse_word
 .parse_not_loop:
 	lea	word_test(pc),a2
 	bsr	same_word
-	bne.s	.parse_not_test
+	bne	.parse_not_test
 	st	V_test(a5)
-	bra.s	.parse_word
+	bra	.parse_word
 .parse_not_test:
+	lea	word_exit(pc),a2
+	bsr	same_word
+	bne	.parse_not_exit
+	st	V_exit(a5)
+	bra	.parse_word
+.parse_not_exit:
 	lea	V_hold(a5),a4
 	lea	word_hold(pc),a2
 	bsr	same_word
-	beq.s	.parse_number
+	beq	.parse_number
 	lea	V_slow(a5),a4
 	lea	word_slow(pc),a2
 	bsr	same_word
-	bne.s	.parse_bad
+	bne	.parse_bad
 .parse_number:
 	bsr	next_word
-	beq.s	.parse_bad
+	beq	.parse_bad
 	moveq	#0,d0
 .parse_digit:
 	moveq	#0,d1
 	move.b	(a1)+,d1
-	beq.s	.parse_number_end
+	beq	.parse_number_end
 	sub.b	#'0',d1
 	cmp.b	#9,d1
-	bhi.s	.parse_bad
+	bhi	.parse_bad
 	cmp.l	#100000000,d0
-	bcc.s	.parse_bad
+	bcc	.parse_bad
 	move.l	d0,d2				| d0 * 10 + digit
 	lsl.l	#2,d0
 	add.l	d2,d0
 	add.l	d0,d0
 	add.l	d1,d0
-	bra.s	.parse_digit
+	bra	.parse_digit
 .parse_number_end:
 	move.l	d0,(a4)
-	beq.s	.parse_bad
-	bra.s	.parse_word
+	beq	.parse_bad
+	bra	.parse_word
 .parse_done:
 	moveq	#0,d0
 	rts
@@ -1904,9 +1990,10 @@ progname:	.asciz	"TarvPlay"
 word_loop:	.asciz	"LOOP"
 word_hold:	.asciz	"HOLD"
 word_test:	.asciz	"TEST"
+word_exit:	.asciz	"EXIT"
 word_slow:	.asciz	"SLOW"
 msg_colon:	.asciz	": "
-msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [TEST] [SLOW n]"
+msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [TEST] [EXIT] [SLOW n]"
 msg_open:	.asciz	"cannot be opened"
 msg_magic:	.asciz	"not a Tarvex file"
 msg_unreadable:	.asciz	"cannot be read"

@@ -328,6 +328,20 @@ TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
     expectShotShows(space.path("one.trv"), 1, shape.height);
 }
 
+// Escape ends the first film and nothing more: it reaches neither the Shell,
+// which runs the command typed next, nor the second player, which plays the
+// film whole.
+TEST_F(AmigaRun, EscapeEndsOneFilmAndTheShellRunsTheNextCommand)
+{
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), patternFile({20, 320, 447, 1, 6})));
+    ProgramResult run = amigaRun({"--pal", "--frame", "2", "--again", space.path("film.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::size_t first = run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps, period 443 PAL\n");
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: shown 6 frames, 0 late, 6 sound blocks, 0 gaps, period 443 PAL\n", first),
+              std::string::npos) << run.output;
+}
+
 // The frequency of a square wave in one channel of a float WAV of
 // interleaved stereo: its crossings between -0.02 and +0.02 over the time from
 // its first to its last loud sample; 0 when it is silent.
