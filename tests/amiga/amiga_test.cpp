@@ -370,10 +370,9 @@ double toneHz(const Bytes& wav, int channel)
     return crossings / 2.0 * rate / static_cast<double>(last - first);
 }
 
-// Channel 0 plays the left block and channel 1 the right one: a stereo file
-// with a tone of 1101 Hz on the left and 2754 Hz on the right, recorded from
-// Paula in real time.
-TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
+// 50 frames in stereo at 22030 Hz on PAL, a tone of 1101 Hz on the left and
+// 2754 Hz on the right.
+Bytes toneFilm()
 {
     const Shape shape{100, 882, 162, 2, 50};
     Bytes file = patternFile(shape);
@@ -381,16 +380,37 @@ TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
     for (int frame = 0; frame < shape.frames; ++frame)
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < 882; ++i) {
-                int period = channel ? 8 : 20;  // samples: 22030 Hz on PAL over these
+                int period = channel ? 8 : 20;  // samples
                 int sample = (frame * 882 + i) % period < period / 2 ? 60 : -60;
                 file[14 + record * frame + 240 * 100 + 882 * channel + i] = static_cast<std::uint8_t>(sample);
             }
-    ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), file));
+    return file;
+}
+
+constexpr double leftHz = 22030.0 / 20, rightHz = 22030.0 / 8;
+
+// Channel 0 plays the left block and channel 1 the right one, recorded from
+// Paula in real time.
+TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
+{
+    ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), toneFilm()));
     ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), space.path("stereo.trv")});
     ASSERT_EQ(run.status, 0) << run.output;
     Bytes wav = readFileBytes(space.path("sound.wav"));
-    EXPECT_NEAR(toneHz(wav, 0), 22030.0 / 20, 55) << run.output;
-    EXPECT_NEAR(toneHz(wav, 1), 22030.0 / 8, 140) << run.output;
+    EXPECT_NEAR(toneHz(wav, 0), leftHz, 55) << run.output;
+    EXPECT_NEAR(toneHz(wav, 1), rightHz, 140) << run.output;
+}
+
+// Started as Workbench starts a tool with a project: the film plays (its
+// sound is heard) and the start-up message comes back.
+TEST_F(AmigaRun, StartsFromWorkbenchAndAnswersTheStartUpMessage)
+{
+    if (std::string(WBSTART_AMIGA).empty()) GTEST_SKIP() << "WbStart is not built: the m68k-linux-gnu binutils are not installed";
+    ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), toneFilm()));
+    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), "--workbench", WBSTART_AMIGA, space.path("stereo.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("WbStart: the start-up message came back\n"), std::string::npos) << run.output;
+    EXPECT_NEAR(toneHz(readFileBytes(space.path("sound.wav")), 0), leftHz, 55) << run.output;
 }
 
 // Relative names run from the film's own folder, after "--": none reaches
