@@ -1,6 +1,6 @@
 | TarvPlay: shows a Tarvex file on a plain 68000 Amiga (A500, 1 MB chip RAM).
 |
-|   TarvPlay FILE [LOOP] [HOLD n] [TEST] [EXIT] [SLOW n]
+|   TarvPlay FILE [LOOP] [HOLD n] [DOUBLE] [TEST] [EXIT] [SLOW n]
 |
 | or from Workbench, with the film as the project icon or the tool's first
 | argument.
@@ -99,6 +99,12 @@
 	.set	DDF_LEFT, 0x38			| lores data fetch of 320 pixels
 	.set	DDF_RIGHT, 0xD0
 	.set	COPPER_END, 0xFFFFFFFE		| waits for a line that never comes
+	.set	COPPER_WAIT_255, 0xFFDFFFFE	| waits for the end of line 255
+	.set	LINE_START, 0x07		| a wait's horizontal position before the line's fetch, odd
+	.set	COPPER_WAIT_MASK, 0xFFFE
+	.set	LINE_MOVE_BYTES, 12		| a wait and two moves
+	.set	PAL_SHOWN, 256			| lines a standard display shows
+	.set	NTSC_SHOWN, 200
 	| the keyboard
 	.set	KEY_ESCAPE, 0x45
 
@@ -248,6 +254,10 @@ V_intsave:	.space	2		| INTENAR's channel 0 bit as found
 V_hold:		.space	4
 V_loop:		.space	4
 V_test:		.space	4		| lines to the serial port too
+V_double:	.space	4		| every line shown twice
+V_lines:	.space	4		| display lines: the height, twice with DOUBLE
+V_topline:	.space	4		| the display window's first line
+V_copbytes:	.space	4		| a copper list's size
 V_exit:		.space	4		| end the emulator at the end
 V_slow:		.space	4		| video frames added to every whole read
 V_frames:	.space	4
@@ -388,6 +398,8 @@ code_start:
 	bne	exit_memory
 	bsr	check_rate
 	bsr	choose_sound
+	bsr	choose_lines
+	bne	exit_memory
 	bsr	allocate
 	beq.s	.main_play
 	move.l	#RETURN_FAIL,V_status(a5)
@@ -522,7 +534,7 @@ copy_arguments:
 	clr.b	(a1)
 	rts
 
-| FILE [LOOP] [HOLD n] [TEST] [EXIT] [SLOW n], the words in any case, the name in quotes when
+| FILE [LOOP] [HOLD n] [DOUBLE] [TEST] [EXIT] [SLOW n], the words in any case, the name in quotes when
 | it holds spaces; by hand, so that Kickstart 1.3 runs it. ne on a bad line.
 parse_arguments:
 	lea	V_argbuf(a5),a0
@@ -550,6 +562,12 @@ parse_arguments:
 	st	V_exit(a5)
 	bra	.parse_word
 .parse_not_exit:
+	lea	word_double(pc),a2
+	bsr	same_word
+	bne	.parse_not_double
+	st	V_double(a5)
+	bra	.parse_word
+.parse_not_double:
 	lea	V_hold(a5),a4
 	lea	word_hold(pc),a2
 	bsr	same_word
@@ -854,6 +872,49 @@ choose_sound:
 	move.l	#PAL_LINES,V_framelines(a5)
 1:	rts
 
+| The lines shown and the copper lists' size. With DOUBLE every line of the
+| record is shown twice: a copper move before each display line sets the
+| modulos, to -40 on the first line of a pair (the planes' pointers come
+| back to the same row) and to 200 on the second (on to the next row), so
+| each row is fetched twice and nothing is copied. ne when the doubled lines
+| do not fit the screen (said).
+choose_lines:
+	move.l	V_height(a5),d0
+	move.l	#COPPER_BYTES,d1
+	tst.l	V_double(a5)
+	beq.s	.choose_lines_done
+	add.l	d0,d0
+	move.l	#PAL_SHOWN,d2
+	tst.l	V_pal(a5)
+	bne.s	.choose_lines_screen
+	move.l	#NTSC_SHOWN,d2
+.choose_lines_screen:
+	cmp.l	d2,d0
+	bhi.s	.choose_lines_tall
+	move.l	d0,d2				| a wait and two moves a line after the first,
+	mulu	#LINE_MOVE_BYTES,d2		| and the wait for line 256
+	add.l	d2,d1
+	addq.l	#4,d1
+.choose_lines_done:
+	move.l	d0,V_lines(a5)
+	move.l	d1,V_copbytes(a5)
+	moveq	#0,d0
+	rts
+.choose_lines_tall:
+	lsr.l	#1,d2
+	lea	msg_double(pc),a0
+	bsr	line_file
+	bsr	append
+	move.l	d2,d0
+	bsr	append_dec
+	lea	msg_double_not(pc),a0
+	bsr	append
+	move.l	V_height(a5),d0
+	bsr	append_dec
+	bsr	line_end
+	moveq	#1,d0
+	rts
+
 | Chip RAM: three record buffers, four copper lists (the last shows nothing)
 | and a silent block. ne when there is not enough (said).
 allocate:
@@ -861,7 +922,9 @@ allocate:
 	move.l	d0,d1
 	add.l	d0,d0
 	add.l	d1,d0
-	add.l	#4*COPPER_BYTES,d0
+	move.l	V_copbytes(a5),d1
+	lsl.l	#2,d1
+	add.l	d1,d0
 	move.l	V_samples(a5),d1
 	cmp.l	#SILENT_BYTES,d1
 	bcc.s	1f
@@ -888,11 +951,11 @@ allocate:
 	lea	V_desc(a5),a1
 	moveq	#2,d2
 2:	move.l	a0,D_COPPER(a1)
-	lea	COPPER_BYTES(a0),a0
+	add.l	V_copbytes(a5),a0
 	lea	D_SIZE(a1),a1
 	dbf	d2,2b
 	move.l	a0,V_blankcop(a5)
-	lea	COPPER_BYTES(a0),a0
+	add.l	V_copbytes(a5),a0
 	move.l	a0,V_silence(a5)
 	moveq	#0,d0
 	rts
@@ -901,35 +964,40 @@ allocate:
 
 | Display window centred for the height: 256 lines visible on PAL, 200 on NTSC.
 build_copper_lists:
-	move.l	#256,d0
+	move.l	#PAL_SHOWN,d0
 	tst.l	V_pal(a5)
-	bne.s	1f
-	move.l	#200,d0
-1:	sub.l	V_height(a5),d0
+	bne.s	.build_lists_window
+	move.l	#NTSC_SHOWN,d0
+.build_lists_window:
+	sub.l	V_lines(a5),d0
 	asr.l	#1,d0
 	add.l	#DISPLAY_TOP,d0
+	move.l	d0,V_topline(a5)
 	move.w	d0,d1
 	lsl.w	#8,d1
 	move.b	#DIW_LEFT,d1
 	move.w	d1,V_diwstrt(a5)
-	add.l	V_height(a5),d0
+	add.l	V_lines(a5),d0
 	lsl.w	#8,d0
 	move.b	#DIW_RIGHT,d0
 	move.w	d0,V_diwstop(a5)
 	lea	V_desc(a5),a2
 	moveq	#2,d3
-1:	move.l	D_COPPER(a2),a0
+.build_lists_record:
+	move.l	D_COPPER(a2),a0
 	move.l	D_ADDR(a2),d0
 	move.w	#BPLCON0_HAM6,d1
+	move.l	V_double(a5),d6
 	bsr	build_copper
 	lea	D_SIZE(a2),a2
-	dbf	d3,1b
+	dbf	d3,.build_lists_record
 	move.l	V_blankcop(a5),a0
 	move.l	V_desc+D_ADDR(a5),d0
 	move.w	#BPLCON0_COLOR,d1
+	moveq	#0,d6
 	bra	build_copper
 
-| a0 = list, d0 = record address, d1 = BPLCON0.
+| a0 = list, d0 = record address, d1 = BPLCON0, d6 = ne for doubled lines.
 build_copper:
 	move.w	#DIWSTRT,(a0)+
 	move.w	V_diwstrt(a5),(a0)+
@@ -941,8 +1009,15 @@ build_copper:
 	move.w	d1,(a0)+
 	move.l	#BPLCON1 << 16,(a0)+
 	move.l	#BPLCON2 << 16,(a0)+
-	move.l	#BPL1MOD << 16 + PLANE_MODULO,(a0)+	| modulos of 200: the other five planes of the row
-	move.l	#BPL2MOD << 16 + PLANE_MODULO,(a0)+
+	move.w	#PLANE_MODULO,d2		| modulos of 200: the other five planes of the row
+	tst.l	d6
+	beq.s	.build_copper_modulo
+	move.w	#-PLANE_BYTES,d2		| the same row again
+.build_copper_modulo:
+	move.w	#BPL1MOD,(a0)+
+	move.w	d2,(a0)+
+	move.w	#BPL2MOD,(a0)+
+	move.w	d2,(a0)+
 	lea	aga_moves(pc),a1		| AGA's own registers in their OCS meaning
 	move.l	V_gfx(a5),a6
 	btst	#GFXB_AA_ALICE,gb_ChipRevBits0(a6)
@@ -977,6 +1052,28 @@ build_copper:
 	clr.w	(a0)+
 	addq.w	#8,d2
 	dbf	d1,1b
+	tst.l	d6
+	beq.s	.build_copper_end
+	move.l	V_topline(a5),d0		| lines 1 to 2H - 1 of the window
+	move.l	V_lines(a5),d1
+	subq.l	#2,d1
+	move.w	#PLANE_MODULO,d2
+.build_copper_line:
+	addq.l	#1,d0
+	cmp.w	#256,d0				| past line 255 the waits count on from 0
+	bne.s	.build_copper_wait
+	move.l	#COPPER_WAIT_255,(a0)+
+.build_copper_wait:
+	move.b	d0,(a0)+
+	move.b	#LINE_START,(a0)+
+	move.w	#COPPER_WAIT_MASK,(a0)+
+	move.w	#BPL1MOD,(a0)+
+	move.w	d2,(a0)+
+	move.w	#BPL2MOD,(a0)+
+	move.w	d2,(a0)+
+	eor.w	#PLANE_MODULO ^ -PLANE_BYTES,d2	| the pairs' first line, then their second
+	dbf	d1,.build_copper_line
+.build_copper_end:
 	move.l	#COPPER_END,(a0)+
 	rts
 
@@ -1991,9 +2088,10 @@ word_loop:	.asciz	"LOOP"
 word_hold:	.asciz	"HOLD"
 word_test:	.asciz	"TEST"
 word_exit:	.asciz	"EXIT"
+word_double:	.asciz	"DOUBLE"
 word_slow:	.asciz	"SLOW"
 msg_colon:	.asciz	": "
-msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [TEST] [EXIT] [SLOW n]"
+msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [DOUBLE] [TEST] [EXIT] [SLOW n]"
 msg_open:	.asciz	"cannot be opened"
 msg_magic:	.asciz	"not a Tarvex file"
 msg_unreadable:	.asciz	"cannot be read"
@@ -2009,6 +2107,8 @@ msg_hold:	.asciz	"has no frame "
 msg_nosignal:	.asciz	"no signal is free"
 msg_noinput:	.asciz	"input.device cannot be opened"
 msg_channels:	.asciz	"the sound channels 0 and 1 are held by another program"
+msg_double:	.asciz	"DOUBLE shows at most "
+msg_double_not:	.asciz	" lines of a film on this screen, not "
 msg_memory:	.asciz	"not enough chip memory, bytes needed: "
 msg_readfail:	.asciz	"read failed in frame "
 msg_rate_period: .asciz	"period "

@@ -46,6 +46,7 @@ struct AmigaCase {
     bool ntsc;
     int frame;  // held and compared; 0 plays the file to its end
     int slow;   // video frames that every whole record takes to read, 0 for the emulator's own speed
+    bool doubled;  // DOUBLE: every line shown twice
 };
 
 void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
@@ -176,8 +177,9 @@ protected:
         return runProgram("/usr/bin/env", command, "", 120);
     }
 
-    // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames writes it.
-    void expectShotShows(const std::string& trv, int frame, int height)
+    // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames
+    // writes it, each row twice when doubled.
+    void expectShotShows(const std::string& trv, int frame, int height, bool doubled = false)
     {
         ProgramResult reference = runProgram(TARVPLAY_PATH, {"--aspect", "square", "--frames", space.path("frames"), trv}, "");
         ASSERT_EQ(reference.status, 0) << reference.output;
@@ -185,6 +187,12 @@ protected:
         std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
         Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
+        if (doubled) {
+            Bytes rows;
+            for (std::size_t at = 0; at < expected.size(); at += 320 * 3)
+                for (int twice = 0; twice < 2; ++twice) rows.insert(rows.end(), expected.begin() + static_cast<std::ptrdiff_t>(at), expected.begin() + static_cast<std::ptrdiff_t>(at + 320 * 3));
+            expected = rows;
+        }
         EXPECT_EQ(firstDifference(expected, shot), "");
     }
 
@@ -206,6 +214,7 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 
     std::vector<std::string> arguments{c.ntsc ? "--ntsc" : "--pal"};
     if (c.slow) arguments.insert(arguments.end(), {"--slow", std::to_string(c.slow)});
+    if (c.doubled) arguments.push_back("--double");
     if (c.frame) arguments.insert(arguments.end(), {"--frame", std::to_string(c.frame), "--screenshot", space.path("shot.png")});
     arguments.push_back(trv);
     ProgramResult run = amigaRun(arguments);
@@ -237,20 +246,23 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     if (!c.frame) return;
 
     EXPECT_NE(run.output.find("TarvPlay: holding frame " + std::to_string(c.frame) + "\n"), std::string::npos) << run.output;
-    expectShotShows(trv, c.frame, height);
+    expectShotShows(trv, c.frame, height, c.doubled);
 }
 
 const AmigaCase cases[] = {
-    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0},
-    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0},
-    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0},
-    {"movie_start", Source::Movie, {}, false, 1, 0},
-    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0},
-    {"movie_end", Source::Movie, {}, false, movieFrames, 0},
-    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0},
-    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0},
-    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0},
-    {"slow_disk", Source::Movie, {}, false, 0, 3},
+    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false},
+    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0, false},
+    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0, false},
+    {"movie_start", Source::Movie, {}, false, 1, 0, false},
+    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0, false},
+    {"movie_end", Source::Movie, {}, false, movieFrames, 0, false},
+    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0, false},
+    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0, false},
+    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0, false},
+    {"slow_disk", Source::Movie, {}, false, 0, 3, false},
+    // 128 lines doubled fill the PAL screen, past line 255; 100 the NTSC one.
+    {"double_128_pal", Source::Pattern, {128, 882, 162, 1, 3}, false, 2, 0, true},
+    {"double_100_ntsc", Source::Pattern, {100, 882, 162, 2, 3}, true, 3, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
