@@ -1,7 +1,8 @@
 // TarvPlay on an emulated A500 (tools/amiga-run, fs-uae under Xvfb): the held
-// frame's screen against `tarvplay --aspect square --frames`, the sound blocks
-// and period that the player counts, and a bad file's line; amiga-run's own ends (a display
-// that never answers, the script killed outright) and the film's names.
+// frame's screen against `tarvplay --aspect square --frames`, the sound
+// blocks and period that the player counts, and a bad file's line;
+// amiga-run's own ends (a display that never answers, the script killed
+// outright) and the film's names.
 
 #include "support/child_process.h"
 #include "support/movie_fixture.h"
