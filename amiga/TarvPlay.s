@@ -5,9 +5,9 @@
 | or from Workbench, with the film as the project icon or the tool's first
 | argument.
 |
-| The file is read with dos.library into three chip-RAM record buffers (one
-| showing, one queued for Paula, one being read) while it plays, so the OS keeps
-| serving the disk. A record is shown in place: the six plane pointers point
+| The file is read with dos.library into as many chip-RAM record buffers as
+| the memory holds (one showing, one queued for Paula, the others read ahead)
+| while it plays, so the OS keeps serving the disk. A record is shown in place: the six plane pointers point
 | into its rows 40 bytes apart with modulos of 200, and Paula plays its sound
 | blocks straight from the record. The sound paces the film: when a block
 | starts (the channel 0 audio interrupt) the picture of the same frame goes on
@@ -20,7 +20,7 @@
 | Variables sit at the end of the hunk and are reached through a5.
 |
 | Who writes what. The reader (the program's task) and channel 0's interrupt
-| share the three buffers' descriptors and a few variables:
+| share the record buffers' descriptors and a few variables:
 | - the reader writes a descriptor's D_PIC and D_FRAME, V_readf, V_readbuf,
 |   V_pending; it writes V_programmed and V_progbuf only with interrupts off
 |   (fill_silence);
@@ -132,6 +132,8 @@
 	.set	DoIO, -456
 	.set	OpenLibrary, -552
 	.set	MEMF_CHIP_CLEAR, 0x10002
+	.set	MEMF_CHIP_LARGEST, 0x20002
+	.set	AvailMem, -216
 	.set	SIGBREAKF_CTRL_C, 1 << 12
 	| struct MsgPort and struct IOStdReq
 	.set	NT_MSGPORT, 4
@@ -228,6 +230,9 @@
 	.set	RETURN_ERROR, 10
 	.set	RETURN_FAIL, 20
 	.set	LINE_BYTES, 200
+	.set	MAX_BUFFERS, 32
+	.set	MIN_BUFFERS, 3			| one shown, one queued for Paula, one being read
+	.set	CHIP_RESERVE, 65536		| chip RAM left to the system and other programs
 
 	| A record buffer's descriptor.
 	.struct	0
@@ -258,6 +263,7 @@ V_double:	.space	4		| every line shown twice
 V_lines:	.space	4		| display lines: the height, twice with DOUBLE
 V_topline:	.space	4		| the display window's first line
 V_copbytes:	.space	4		| a copper list's size
+V_buffers:	.space	4		| record buffers, 3 to MAX_BUFFERS
 V_exit:		.space	4		| end the emulator at the end
 V_slow:		.space	4		| video frames added to every whole read
 V_frames:	.space	4
@@ -330,7 +336,7 @@ V_port:		.space	MP_SIZE		| the devices' reply port
 V_inreq:	.space	IOSTD_SIZE
 V_audreq:	.space	IOA_SIZE
 	.balign	4
-V_desc:		.space	3 * D_SIZE	| the three record buffers
+V_desc:		.space	MAX_BUFFERS * D_SIZE	| the record buffers
 V_header:	.space	HEADER_BYTES	| as read from the file
 V_digits:	.space	12
 V_line:		.space	LINE_BYTES
@@ -407,9 +413,16 @@ code_start:
 .main_play:
 	tst.l	V_test(a5)			| a test learns that the player runs
 	beq.s	.main_machine
+	bsr	line_start
 	lea	msg_playing(pc),a0
+	bsr	append
 	move.l	V_frames(a5),d0
-	bsr	say_value
+	bsr	append_dec
+	lea	msg_buffers(pc),a0
+	bsr	append
+	move.l	V_buffers(a5),d0
+	bsr	append_dec
+	bsr	line_end
 .main_machine:
 	bsr	open_devices
 	beq.s	.main_take
@@ -915,21 +928,42 @@ choose_lines:
 	moveq	#1,d0
 	rts
 
-| Chip RAM: three record buffers, four copper lists (the last shows nothing)
-| and a silent block. ne when there is not enough (said).
+| Chip RAM: as many record buffers as the largest free block holds once
+| CHIP_RESERVE is left over (at least MIN_BUFFERS, at most MAX_BUFFERS), a
+| copper list for each and one that shows nothing, and a silent block. The
+| more buffers, the further the reader runs ahead of the sound, so that a disk
+| slower than the film costs pictures, evenly spread, instead of sound. ne when
+| there is not enough (said).
 allocate:
-	move.l	V_recbytes(a5),d0
-	move.l	d0,d1
-	add.l	d0,d0
-	add.l	d1,d0
-	move.l	V_copbytes(a5),d1
-	lsl.l	#2,d1
-	add.l	d1,d0
-	move.l	V_samples(a5),d1
-	cmp.l	#SILENT_BYTES,d1
-	bcc.s	1f
-	move.l	#SILENT_BYTES,d1
-1:	add.l	d1,d0
+	move.l	V_samples(a5),d2		| the silent block and the blank list
+	cmp.l	#SILENT_BYTES,d2
+	bcc.s	.allocate_silent
+	move.l	#SILENT_BYTES,d2
+.allocate_silent:
+	add.l	V_copbytes(a5),d2
+	move.l	V_recbytes(a5),d3		| and a buffer with its list
+	add.l	V_copbytes(a5),d3
+	move.l	4.w,a6
+	move.l	#MEMF_CHIP_LARGEST,d1
+	jsr	AvailMem(a6)
+	sub.l	#CHIP_RESERVE,d0
+	sub.l	d2,d0
+	bcs.s	.allocate_fewest
+	move.l	d3,d1
+	bsr	udiv32
+	cmp.l	#MAX_BUFFERS,d0
+	bls.s	.allocate_some
+	moveq	#MAX_BUFFERS,d0
+.allocate_some:
+	cmp.l	#MIN_BUFFERS,d0
+	bcc.s	.allocate_count
+.allocate_fewest:
+	moveq	#MIN_BUFFERS,d0
+.allocate_count:
+	move.l	d0,V_buffers(a5)
+	move.l	d3,d1
+	bsr	mul32
+	add.l	d2,d0
 	move.l	d0,V_memsize(a5)
 	move.l	#MEMF_CHIP_CLEAR,d1
 	move.l	4.w,a6
@@ -943,13 +977,15 @@ allocate:
 	rts
 1:	move.l	d0,a0
 	lea	V_desc(a5),a1
-	moveq	#2,d2
+	move.l	V_buffers(a5),d2
+	subq.l	#1,d2
 2:	move.l	a0,D_ADDR(a1)
 	add.l	V_recbytes(a5),a0
 	lea	D_SIZE(a1),a1
 	dbf	d2,2b
 	lea	V_desc(a5),a1
-	moveq	#2,d2
+	move.l	V_buffers(a5),d2
+	subq.l	#1,d2
 2:	move.l	a0,D_COPPER(a1)
 	add.l	V_copbytes(a5),a0
 	lea	D_SIZE(a1),a1
@@ -982,7 +1018,8 @@ build_copper_lists:
 	move.b	#DIW_RIGHT,d0
 	move.w	d0,V_diwstop(a5)
 	lea	V_desc(a5),a2
-	moveq	#2,d3
+	move.l	V_buffers(a5),d3
+	subq.l	#1,d3
 .build_lists_record:
 	move.l	D_COPPER(a2),a0
 	move.l	D_ADDR(a2),d0
@@ -1226,7 +1263,7 @@ take_machine:
 	move.l	V_blankcop(a5),COP1LC(a4)
 	move.w	d0,COPJMP1(a4)
 	move.w	#DMAF_SETCLR + DMAF_MASTER + DMAF_RASTER + DMAF_COPPER,DMACON(a4)
-	move.l	#3,V_shownbuf(a5)
+	move.l	V_buffers(a5),V_shownbuf(a5)	| none of them
 	moveq	#-1,d0
 	move.l	d0,V_stale(a5)
 	move.w	INTENAR(a4),d0			| channel 0's interrupt as found, for give_back
@@ -1403,7 +1440,7 @@ queue_next:
 	addq.l	#1,d0
 	move.l	V_playbuf(a5),d1
 	addq.l	#1,d1
-	cmp.l	#3,d1
+	cmp.l	V_buffers(a5),d1
 	bne.s	1f
 	moveq	#0,d1
 1:	tst.l	V_loop(a5)
@@ -1466,8 +1503,9 @@ queue_silent:
 2:	move.l	a1,AUD0LC(a0)
 	rts
 
-| Reads the first two frames (with HOLD n, frame n alone: records have one
-| size, so its place in the file is known), starts the sound, then reads on
+| Reads the first frames, as many as there are buffers (with HOLD n, frame n
+| alone: records have one size, so its place in the file is known), starts
+| the sound, then reads on
 | while it plays until the film ends, the hold frame has been shown, or the
 | user quits.
 play:
@@ -1480,12 +1518,19 @@ play:
 	move.l	d0,V_programmed(a5)
 	bsr	seek_frame
 	bne	.play_failed
+	move.l	V_readf(a5),d0			| every buffer filled before the sound starts:
+	add.l	V_buffers(a5),d0		| the reader begins as far ahead as it can be
+	move.l	d0,-(sp)
+.play_fill:
 	bsr	read_record
-	bne	.play_failed
+	bne	.play_fill_failed
 	bsr	may_read
-	beq.s	.play_start
-	bsr	read_record
-	bne	.play_failed
+	beq.s	.play_filled
+	move.l	V_readf(a5),d0
+	cmp.l	(sp),d0
+	bcs.s	.play_fill
+.play_filled:
+	addq.l	#4,sp
 .play_start:
 	lea	CUSTOM,a0
 	clr.l	V_progbuf(a5)
@@ -1522,8 +1567,9 @@ play:
 .play_reading:
 	bsr	may_read
 	beq.s	.play_wait
-	move.l	V_playing(a5),d1		| three buffers: the playing frame and two more
-	addq.l	#2,d1
+	move.l	V_playing(a5),d1		| a buffer for the playing frame, the rest ahead
+	add.l	V_buffers(a5),d1
+	subq.l	#1,d1
 	cmp.l	V_readf(a5),d1
 	bcs.s	.play_wait
 	bsr	read_record
@@ -1544,6 +1590,8 @@ play:
 .play_done:
 	moveq	#0,d0
 	rts
+.play_fill_failed:
+	addq.l	#4,sp
 .play_failed:
 	moveq	#1,d0
 	rts
@@ -1719,7 +1767,7 @@ read_record:
 	addq.l	#1,V_filerec(a5)
 	move.l	V_readbuf(a5),d0
 	addq.l	#1,d0
-	cmp.l	#3,d0
+	cmp.l	V_buffers(a5),d0
 	bne.s	1f
 	moveq	#0,d0
 1:	move.l	d0,V_readbuf(a5)
@@ -2116,6 +2164,7 @@ msg_rate_and:	.asciz	" and "
 msg_rate_none:	.asciz	" samples per frame give no frame rate from 1 to 100 per second: playing at 25 frames per second without sound"
 msg_silent:	.asciz	"no sound: 25 frames a second"
 msg_playing:	.asciz	"playing, frames "
+msg_buffers:	.asciz	", record buffers "
 msg_holding:	.asciz	"holding frame "
 msg_shown:	.asciz	"shown "
 msg_frames:	.asciz	" frames, "

@@ -233,13 +233,12 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     EXPECT_EQ(counted, blocks) << run.output;
     EXPECT_EQ(shown + late, blocks) << run.output;
     if (c.slow) {
-        // A disk too slow for the film: pictures go, the sound stays but for
-        // a block of silence when a whole read is tried again. The emulated
-        // disk reads in the host's time, so a loaded host makes it slower
-        // still and costs more of those blocks: how many is the host's.
-        EXPECT_GT(late, 0) << run.output;
-        EXPECT_GT(shown, 0) << run.output;
-        EXPECT_LT(gaps, counted / 2) << run.output;
+        // A disk too slow for the film: pictures go, spread over the film, and
+        // the sound stays whole. The reader runs as far ahead as its buffers
+        // go, so a whole read that takes n video frames costs no sound; at
+        // least 0.8 of one picture in n is shown.
+        EXPECT_GE(10 * shown * c.slow, 8 * frames) << run.output;
+        EXPECT_EQ(gaps, 0) << run.output;
     }
     EXPECT_EQ(played, playedPeriod(period, samples, c.ntsc)) << run.output;
     EXPECT_STREQ(mode, c.ntsc ? "NTSC" : "PAL");
@@ -260,7 +259,11 @@ const AmigaCase cases[] = {
     {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0, false},
     {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0, false},
     {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0, false},
-    {"slow_disk", Source::Movie, {}, false, 0, 3, false},
+    // A disk that takes n video frames for a whole record, for a film that needs
+    // one every 2 (25 a second on PAL).
+    {"slow_2", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 2, false},
+    {"slow_4", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 4, false},
+    {"slow_8", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 8, false},
     // 128 lines doubled fill the PAL screen, past line 255; 100 the NTSC one.
     {"double_128_pal", Source::Pattern, {128, 882, 162, 1, 3}, false, 2, 0, true},
     {"double_100_ntsc", Source::Pattern, {100, 882, 162, 2, 3}, true, 3, 0, true},
@@ -335,7 +338,7 @@ TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
 
     ProgramResult run = amigaRun({"--pal", "--frame", std::to_string(held), "--screenshot", space.path("shot.png"), big});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("TarvPlay: playing, frames 31000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: playing, frames 31000, record buffers "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
     expectShotShows(space.path("one.trv"), 1, shape.height);
