@@ -3,12 +3,14 @@
 // frame, for a height and fit taken from the first byte, has a size ffmpeg
 // can scale to.
 
-#include "ffmpeg_commands.h"
-#include "geometry.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/geometry.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
+
+using namespace tarvmake;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

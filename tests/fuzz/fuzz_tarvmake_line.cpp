@@ -3,13 +3,15 @@
 // their ranges, and the times it reads give frame counts and ffmpeg's text
 // back without overflow.
 
-#include "ffmpeg_commands.h"
-#include "options.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/options.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+using namespace tarvmake;
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "ffmpeg_programs.h"
+#include "tarvmake/ffmpeg_programs.h"
 
-#include "run_end.h"
+#include "tarvmake/run_end.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -75,3 +77,5 @@ FfmpegPrograms findFfmpegPrograms(const Options& options)
     programs.ffmpeg = program(ffmpeg, "ffmpeg", "");
     return programs;
 }
+
+}  // namespace tarvmake

@@ -5,9 +5,11 @@
 // folders of PATH that are absolute. An empty or relative PATH entry names
 // the current folder, whose programs nobody chose: it is passed over.
 
-#include "options.h"
+#include "tarvmake/options.h"
 
 #include <string>
+
+namespace tarvmake {
 
 struct FfmpegPrograms {
     std::string ffmpeg, ffprobe;
@@ -15,3 +17,5 @@ struct FfmpegPrograms {
 
 // Throws Failure with one line when one is not found.
 FfmpegPrograms findFfmpegPrograms(const Options& options);
+
+}  // namespace tarvmake

@@ -5,8 +5,8 @@
 // two ffmpeg runs, pictures and sound, are read one frame's part of each in
 // turn: each has its own process and pipe, so neither waits for the other.
 
-#include "child_process.h"
-#include "ffmpeg_programs.h"
+#include "tarvmake/child_process.h"
+#include "tarvmake/ffmpeg_programs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tarvmake {
 
 class FfmpegRun {
 public:
@@ -64,3 +66,5 @@ private:
     FfmpegRun& picture_;
     FfmpegRun* sound_;
 };
+
+}  // namespace tarvmake

@@ -1,7 +1,7 @@
-#include "file_checks.h"
+#include "tarvmake/file_checks.h"
 
-#include "run_end.h"
-#include "tarvex_sink.h"
+#include "tarvmake/run_end.h"
+#include "tarvmake/tarvex_sink.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -133,3 +135,5 @@ KeptInputsFolder::~KeptInputsFolder()
 {
     if (!made_.empty()) rmdir(made_.c_str());  // only when nothing is in it
 }
+
+}  // namespace tarvmake

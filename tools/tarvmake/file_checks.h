@@ -2,10 +2,12 @@
 // What tarvmake checks of its files before ffmpeg runs, each failure one
 // line (Failure) naming the file and the cause.
 
-#include "ffmpeg_commands.h"
-#include "options.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/options.h"
 
 #include <string>
+
+namespace tarvmake {
 
 // A movie file, an image sequence pattern or a URL; never a FIFO or a
 // device, which ffprobe and the two ffmpeg runs could not each read whole.
@@ -30,3 +32,5 @@ public:
 private:
     std::string made_;  // the folder when this run made it
 };
+
+}  // namespace tarvmake

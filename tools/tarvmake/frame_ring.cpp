@@ -1,11 +1,13 @@
-#include "frame_ring.h"
+#include "tarvmake/frame_ring.h"
 
-#include "frame_picture.h"
-#include "picture_error.h"
-#include "run_end.h"
+#include "tarvmake/frame_picture.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/run_end.h"
 
 #include <string>
 #include <system_error>
+
+namespace tarvmake {
 
 namespace {
 
@@ -131,3 +133,5 @@ void FrameRing::writeCoded(const Writer& write, bool wait)
         ++written_;
     }
 }
+
+}  // namespace tarvmake

@@ -11,8 +11,13 @@
 #include <variant>
 #include <vector>
 
+namespace tarvmake {
+
 enum class Fit { letterbox, crop };
 enum class Revision { rev103, rev101 };
+
+// The steady term's weight with --diffuse when --steady is not given.
+inline constexpr double diffusedSteadyWeight = 0.3;
 
 struct Options {
     int fps = 25;
@@ -70,3 +75,5 @@ inline constexpr std::int64_t mostFrames = std::int64_t{1} << 53;
 // The frames of a length in seconds at the frame rate, a part frame counted
 // whole; a length of more than mostFrames frames (or infinite) gives mostFrames.
 std::int64_t framesFor(double seconds, int fps);
+
+}  // namespace tarvmake

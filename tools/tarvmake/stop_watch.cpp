@@ -1,10 +1,12 @@
-#include "stop_watch.h"
+#include "tarvmake/stop_watch.h"
 
-#include "run_end.h"
+#include "tarvmake/run_end.h"
 
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+
+namespace tarvmake {
 
 namespace {
 
@@ -80,3 +82,5 @@ void takePendingStopSignal()
     if (received) throw Stopped{received};
     if (signal > 0) throw Stopped{signal};
 }
+
+}  // namespace tarvmake

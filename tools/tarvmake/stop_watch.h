@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <signal.h>
 
+namespace tarvmake {
+
 // Called before any thread starts; the threads inherit the blocked signals.
 void watchStopSignals();
 
@@ -23,3 +25,5 @@ void waitForInput(pollfd* fds, nfds_t count);
 
 // A stop signal that came while it was blocked; throws Stopped.
 void takePendingStopSignal();
+
+}  // namespace tarvmake

@@ -1,15 +1,17 @@
-#include "tarvex_sink.h"
+#include "tarvmake/tarvex_sink.h"
 
 #include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "riff/riff_writer.h"
-#include "run_end.h"
+#include "tarvmake/run_end.h"
 
 #include <cmath>
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -153,3 +155,5 @@ void ConverterInputs::commit()
     movie_.commit();
     sound_.commit();
 }
+
+}  // namespace tarvmake

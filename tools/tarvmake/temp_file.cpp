@@ -1,12 +1,14 @@
-#include "temp_file.h"
+#include "tarvmake/temp_file.h"
 
 #include "platform/hidden_temporary.h"
-#include "run_end.h"
+#include "tarvmake/run_end.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+
+namespace tarvmake {
 
 TempFile::TempFile(const std::string& path) : path_(path)
 {
@@ -71,3 +73,5 @@ void TempFile::commit()
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
     temporary_.clear();
 }
+
+}  // namespace tarvmake

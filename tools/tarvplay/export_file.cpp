@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace tarvplay {
+
 int ExportFile::create(const std::string& path)
 {
     discard();
@@ -34,3 +36,5 @@ void ExportFile::discard()
     unlink(temporary_.c_str());
     temporary_.clear();
 }
+
+}  // namespace tarvplay

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 class ExportFile {
 public:
     ExportFile() = default;
@@ -25,3 +27,5 @@ private:
     void discard();
     std::string path_, temporary_;
 };
+
+}  // namespace tarvplay

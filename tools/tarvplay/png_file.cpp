@@ -8,6 +8,8 @@
 #include <png.h>
 #include <unistd.h>
 
+namespace tarvplay {
+
 void displayColours(const DecodedPicture& picture, int height, Aspect aspect, RgbPicture& rgb)
 {
     int repeat = pngLineRepeat(aspect);
@@ -55,3 +57,5 @@ bool writePng(const std::string& path, const RgbPicture& rgb, std::string& error
     }
     return written && closed;
 }
+
+}  // namespace tarvplay

@@ -16,6 +16,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace tarvplay {
+
 static std::string fixed3(double value)
 {
     char text[40];
@@ -177,3 +179,5 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
     if (!closeOutputFile(wav, errors)) endProgram(1);
     if (!straight && !whole.commit()) failOnFile(errors, wavPath, std::string("cannot rename the WAV file to its name: ") + std::strerror(errno));
 }
+
+}  // namespace tarvplay
