@@ -75,7 +75,8 @@ TEST_P(TarvmakeSync, FlashAndBeepInTheSameFrame)
     std::size_t frameBytes = std::size_t{320} * 3 * layout.height;
     double flash = -1, beep = -1;
     for (std::int64_t f = 0; f < layout.records && (flash < 0 || beep < 0); ++f) {
-        if (flash < 0 && rgb[f * frameBytes + frameBytes / 2] > 128) flash = static_cast<double>(f);
+        std::size_t middle = f * frameBytes + frameBytes / 2 + 3 * 160;
+        if (flash < 0 && rgb[middle] > 128) flash = static_cast<double>(f);
         const std::uint8_t* sound = recordSound(trv, layout, f);
         for (int i = 0; i < layout.samplesPerFrame && beep < 0; ++i)
             if (std::abs(int{static_cast<std::int8_t>(sound[i])}) > 20) beep = f + static_cast<double>(i) / layout.samplesPerFrame;

@@ -126,6 +126,7 @@ struct GeometryCase {
 
 void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
 
+// The rows are for an NTSC screen unless they name another.
 // The 16:9 clip on an NTSC screen (lores pixels 5:6) fills 320 x 150;
 // below 150 lines it is pillarboxed, and crop cuts the middle out of it.
 const GeometryCase geometryCases[] = {
@@ -160,7 +161,8 @@ class TarvmakeGeometry : public TarvmakeTest, public testing::WithParamInterface
 TEST_P(TarvmakeGeometry, EveryHeightAndFit)
 {
     const GeometryCase& c = GetParam();
-    std::vector<std::string> options = c.options;
+    std::vector<std::string> options{"--aspect", "ntsc"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
     options.insert(options.end(), {"--duration", "0.2"});
     Bytes trv = tarvexFrom(options, (clips.*c.clip)(), folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
@@ -179,7 +181,7 @@ TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
 {
     ProgramResult run = tarvmake({"--stereo", clips.halves(), folder + "/out.trv"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, folder + "/out.trv: 50 frames of 320 x 200 at 25 fps, 11000 Hz stereo (440 samples a "
+    EXPECT_EQ(run.output, folder + "/out.trv: 50 frames of 320 x 200 at 25 fps for a PAL screen, 11000 Hz stereo (440 samples a "
                                    "frame, period 325), normalized (+21.1 dB), 2444014 bytes, 1193 KB/s\n");
     Bytes trv = readFileBytes(folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
@@ -385,7 +387,7 @@ TEST_F(TarvmakeMakes, AProgressLineOnATerminalOnly)
     std::string screen = onTerminal({clips.pattern(), folder + "/out.trv"});
     EXPECT_NE(screen.find("\rtarvmake: 1 of 25 frames (4 %), "), std::string::npos) << screen;
     // Taken away before the summary, which stands alone on its line.
-    EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200"), std::string::npos)
+    EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200 at 25 fps for a PAL screen, no sound"), std::string::npos)
         << screen;
     EXPECT_EQ(onTerminal({"--quiet", clips.pattern(), folder + "/out.trv"}), "");
 }
@@ -395,7 +397,7 @@ TEST_F(TarvmakeMakes, HelpAndVersion)
     ProgramResult help = tarvmake({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: tarvmake [options] INPUT OUTPUT.trv\n", 0), 0u) << help.output;
-    EXPECT_NE(help.output.find("pixels [ntsc]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("square pixels [pal]"), std::string::npos) << help.output;
     EXPECT_EQ(tarvmake({"-h"}).output, help.output);
     ProgramResult version = tarvmake({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -285,7 +285,7 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     ASSERT_TRUE(std::holds_alternative<Options>(line));
     const Options& o = std::get<Options>(line);
     EXPECT_EQ(o.rate, 11000);
-    EXPECT_EQ(o.aspect, Aspect::ntsc);
+    EXPECT_EQ(o.aspect, Aspect::pal);
     EXPECT_EQ(samplesPerFrame(o), 440);
     EXPECT_EQ(paulaPeriod(o), 325);
     EXPECT_TRUE(rateWarnings(o).empty());

@@ -185,16 +185,20 @@ OptionResult showVersion(Parser& parser, const std::string&, const std::string&)
 }
 
 const OptionRow optionRows[] = {
-    {"--fps", "N", "frames per second, 1 to 60 [25]", setWhole<&Options::fps, 1, 60>},
+    {"--fps", "N",
+     "frames per second, 1 to 60 [25, which divides a PAL\n"
+     "screen's 50 fields a second; for NTSC take 30, 20 or 15,\n"
+     "which divide its 60, so that every frame shows as long]",
+     setWhole<&Options::fps, 1, 60>},
     {"--height", "N", "picture lines, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
     {"--fit", "MODE",
      "letterbox: the whole picture with black bars;\n"
      "crop: fill the frame, cutting the edges [letterbox]",
      setFit},
     {"--aspect", "DISPLAY",
-     "the screen the file is made for: ntsc (320 x 200 fills\n"
-     "a 4:3 screen), pal (320 x 256 fills it) or square\n"
-     "pixels [ntsc]",
+     "the screen the file is made for: pal (320 x 256 fills\n"
+     "a 4:3 screen; most Amigas), ntsc (320 x 200 fills it;\n"
+     "with --fps 30, 20 or 15) or square pixels [pal]",
      setAspect},
     {"--source-aspect", "W:H",
      "the input's pixels are W wide to H high, whatever the\n"

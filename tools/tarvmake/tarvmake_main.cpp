@@ -190,13 +190,23 @@ std::string soundText(const Options& options, const Plan& plan)
     return text + std::string(normalized);
 }
 
+const char* screenName(Aspect aspect)
+{
+    switch (aspect) {
+    case Aspect::pal: return "for a PAL screen";
+    case Aspect::ntsc: return "for an NTSC screen";
+    case Aspect::square: break;
+    }
+    return "in square pixels";
+}
+
 std::string summary(const Options& options, const Plan& plan, std::int64_t frames, std::int64_t bytes)
 {
     double rate = static_cast<double>(recordBytes(plan.format)) * options.fps / 1024;
     char tail[128];
     std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
     return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
-           std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail;
+           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail;
 }
 
 std::string startText(const Options& options)
