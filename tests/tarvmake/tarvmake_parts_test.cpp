@@ -299,6 +299,11 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
     EXPECT_EQ(std::get<Options>(dashed).input, "-in.mkv");
     EXPECT_EQ(std::get<Options>(dashed).rate, 11016);
+
+    // The highest rate Paula plays on a stock Amiga.
+    auto highest = parseCommandLine({"--rate", "28867", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(highest));
+    EXPECT_EQ(paulaPeriod(std::get<Options>(highest)), 124);
 }
 
 struct CoderLine {

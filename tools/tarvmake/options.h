@@ -3,6 +3,7 @@
 // values, apart from any file or process, so that tests take them directly.
 
 #include "encoder/row_coder.h"
+#include "format/screen_aspect.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 enum class Fit { letterbox, crop };
-enum class Aspect { ntsc, pal, square };
 enum class Revision { rev103, rev101 };
 
 struct Options {
@@ -58,7 +58,7 @@ std::optional<double> parseTime(const std::string& text);
 std::int16_t samplesPerFrame(const Options& options);
 std::int16_t paulaPeriod(const Options& options);
 
-// Warnings about a rate that the pictures or Paula do not keep up with.
+// Warnings about a rate whose sound does not keep in step with the pictures.
 std::vector<std::string> rateWarnings(const Options& options);
 
 // The frames of a length in seconds at the frame rate, a part frame counted whole.
