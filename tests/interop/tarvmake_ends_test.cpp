@@ -168,7 +168,7 @@ const RefusalCase refusalCases[] = {
     // ffprobe's messages, all of them, on one line.
     {"undecodable_input", {"@folder/garbage.mp4", "@folder/out.trv"}, {}, 1,
      "moov atom not found; @folder/garbage.mp4: Invalid data found when processing input"},
-    {"no_video", {"@sound", "@folder/out.trv"}, {}, 1, "sound.wav has no video stream"},
+    {"picture_without_one", {"--picture", "@sound", "@sound", "@folder/out.trv"}, {}, 1, "sound.wav has no picture"},
     {"start_past_the_end", {"--start", "5", "@clip", "@folder/out.trv"}, {}, 1, "has no frames to convert from 5"},
     {"missing_output_folder", {"@clip", "@folder/none/out.trv"}, {}, 1, "no folder"},
     {"output_not_tarvex", {"@clip", "@folder/notes.txt"}, {}, 1,

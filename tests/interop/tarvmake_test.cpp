@@ -351,6 +351,49 @@ TEST_F(TarvmakeMakes, AnImageSequenceOnePictureAFrame)
               Bytes(recordPicture(trv, layout, 6), recordSound(trv, layout, 6)));
 }
 
+struct SoundAloneCase {
+    const char* name;
+    bool cover;                        // the MP3 holds the picture as its cover
+    std::vector<std::string> options;  // "@picture" stands for the picture's file
+    bool black;                        // black frames, or the picture's bands
+};
+
+// A 4:3 picture (red top half, blue bottom half) pillarboxed in 320 x 200 on PAL, or black frames, for the
+// sound's 1.54 s: 39 frames.
+TEST_F(TarvmakeMakes, AFilmOfASoundAlone)
+{
+    std::string picture = folder + "/picture.png", plain = folder + "/plain.mp3", covered = folder + "/covered.mp3";
+    makeClip({"-f", "lavfi", "-i", "color=red:s=64x48,drawbox=y=24:h=24:w=64:color=blue:t=fill", "-frames:v", "1", picture});
+    makeClip({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1.5", plain});
+    makeClip({"-i", plain, "-i", picture, "-map", "0", "-map", "1", "-c:a", "copy", "-c:v", "png", "-disposition:v",
+              "attached_pic", covered});
+    makeClip({"-f", "lavfi", "-i", "color=black:s=16x16", "-frames:v", "1", folder + "/black.png"});
+    const SoundAloneCase cases[] = {{"black", false, {}, true},
+                                    {"cover", true, {}, false},
+                                    {"picture", false, {"--picture", "@picture"}, false},
+                                    {"picture_over_the_cover", true, {"--picture", "@black"}, true}};
+    for (const SoundAloneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options;
+        for (const std::string& option : c.options)
+            options.push_back(option == "@picture" ? picture : option == "@black" ? folder + "/black.png" : option);
+        Bytes trv = tarvexFrom(options, c.cover ? covered : plain, folder + "/out.trv");
+        TarvexLayout layout = readTarvexLayout(trv);
+        EXPECT_EQ(layout.records, 39);
+        Bytes rgb = decodeTarvexPictures(trv);
+        if (c.black) {
+            EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](std::uint8_t v) { return v == 0; }));
+        } else {
+            expectBands(rgb, 200, {{0, 99, Colour::red}, {100, 199, Colour::blue}}, true);
+        }
+        int peak = 0;
+        for (std::int64_t f = 0; f < layout.records; ++f)
+            for (int i = 0; i < layout.samplesPerFrame; ++i)
+                peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(recordSound(trv, layout, f)[i])}));
+        EXPECT_GE(peak, 126);
+    }
+}
+
 // What tarvmake writes to a pseudo-terminal as its standard output and error.
 std::string onTerminal(const std::vector<std::string>& arguments)
 {

@@ -183,6 +183,13 @@ OptionResult setSteady(Parser& parser, const std::string&, const std::string& va
     return std::nullopt;
 }
 
+OptionResult setPicture(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--picture needs an image"};
+    parser.options.picture = value;
+    return std::nullopt;
+}
+
 OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string& value)
 {
     if (value.empty()) return UsageError{"--keep-inputs needs a folder"};
@@ -225,6 +232,11 @@ const OptionRow optionRows[] = {
      "input says (1:1 square) [what the input says; square\n"
      "for a GIF]",
      setSourceAspect},
+    {"--picture", "IMAGE",
+     "show IMAGE for the whole length of the sound instead of\n"
+     "INPUT's pictures [INPUT's pictures; for a sound alone\n"
+     "its cover, or black]",
+     setPicture},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"

@@ -37,6 +37,7 @@ struct Options {
     bool verbose = false;
     bool force = false;
     std::string keepInputs;  // a folder, or empty
+    std::string picture;     // an image shown for the whole sound, or empty
     std::string input;
     std::string output;
 };
