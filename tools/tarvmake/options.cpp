@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "audio/wav_reader.h"
+#include "format/tarvex_decoder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +98,16 @@ OptionResult setSwitch(Parser& parser, const std::string&, const std::string&)
     return std::nullopt;
 }
 
+// A rate above what Paula plays on a stock Amiga is refused with its reason.
+OptionResult setRate(Parser& parser, const std::string& name, const std::string& value)
+{
+    if (std::optional<int> rate = wholeNumber(value, {highestStockRate + 1, 999999999}))
+        return UsageError{name + " " + value + " needs Paula period " + std::to_string(colourClockHz / *rate) +
+                          ", below the " + std::to_string(shortestStockPeriod) +
+                          " a stock Amiga plays: the rate can be at most " + std::to_string(highestStockRate)};
+    return setWhole<&Options::rate, 110, highestStockRate>(parser, name, value);
+}
+
 OptionResult setStart(Parser& parser, const std::string& name, const std::string& value)
 {
     return setTime(parser.options.start, name, value);
@@ -122,6 +133,20 @@ OptionResult setAspect(Parser& parser, const std::string&, const std::string& va
     std::optional<Aspect> aspect = aspectNamed(value);
     if (!aspect) return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
     parser.options.aspect = *aspect;
+    return std::nullopt;
+}
+
+OptionResult setSourceAspect(Parser& parser, const std::string&, const std::string& value)
+{
+    static const std::regex ratio("([0-9]{1,6}(\\.[0-9]{1,6})?):([0-9]{1,6}(\\.[0-9]{1,6})?)");
+    std::smatch match;
+    double shape = 0;
+    if (std::regex_match(value, match, ratio) && std::atof(match[3].str().c_str()) > 0)
+        shape = std::atof(match[1].str().c_str()) / std::atof(match[3].str().c_str());
+    if (shape < 0.01 || shape > 100)
+        return UsageError{"--source-aspect takes the width to the height of the input's pixels from 1:100 to 100:1, "
+                          "such as 1:1 or 64:45, not '" + value + "'"};
+    parser.options.sourceAspect = shape;
     return std::nullopt;
 }
 
@@ -181,11 +206,16 @@ const OptionRow optionRows[] = {
      "a 4:3 screen), pal (320 x 256 fills it) or square\n"
      "pixels [ntsc]",
      setAspect},
+    {"--source-aspect", "W:H",
+     "the input's pixels are W wide to H high, whatever the\n"
+     "input says (1:1 square) [what the input says; square\n"
+     "for a GIF]",
+     setSourceAspect},
     {"--rate", "HZ",
-     "sample rate, 110 to 32767; Paula plays up to 28867 Hz\n"
-     "(period 124) on a stock machine [the highest multiple of\n"
+     "sample rate, 110 to 28867, the highest Paula plays on a\n"
+     "stock Amiga (period 124) [the highest multiple of\n"
      "2 x fps not above 11025: 11000 at 25 fps]",
-     setWhole<&Options::rate, 110, 32767>},
+     setRate},
     {"--mono", nullptr, nullptr, setSwitch<&Options::channels, 1>},
     {"--stereo", nullptr, "one or two sound channels [--mono]", setSwitch<&Options::channels, 2>},
     {"--gain", "DB",
@@ -381,9 +411,6 @@ std::vector<std::string> rateWarnings(const Options& o)
                            std::to_string(o.rate / o.fps) + " samples a frame, of which a frame holds " +
                            std::to_string(samplesPerFrame(o)) + ": the sound runs ahead of the pictures (a multiple of " +
                            std::to_string(2 * o.fps) + " Hz keeps them together)");
-    if (paulaPeriod(o) < 124)
-        warnings.push_back(std::to_string(o.rate) + " Hz needs Paula period " + std::to_string(paulaPeriod(o)) +
-                           "; below 124 a stock Amiga does not play it (28867 Hz at most)");
     return warnings;
 }
 

@@ -19,6 +19,7 @@ struct Options {
     int height = 200;
     Fit fit = Fit::letterbox;
     Aspect aspect = Aspect::ntsc;
+    std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
     bool dither = false;  // greedy only
@@ -57,7 +58,7 @@ std::optional<double> parseTime(const std::string& text);
 std::int16_t samplesPerFrame(const Options& options);
 std::int16_t paulaPeriod(const Options& options);
 
-// Warnings about a rate that the pictures or Paula do not keep up with.
+// Warnings about a rate whose sound does not keep in step with the pictures.
 std::vector<std::string> rateWarnings(const Options& options);
 
 // The frames of a length in seconds at the frame rate, a part frame counted whole.
