@@ -12,8 +12,8 @@
 // Xvfb writes the display number it took, and a line end, to this descriptor.
 static constexpr int displayFd = 9;
 
-// What Xvfb writes to the descriptor until its line end (after at most 30 s).
-static std::string readDisplayNumber(int fd)
+// What the server writes to the descriptor until its line end (after at most 30 s).
+static std::string readReportLine(int fd)
 {
     std::string number;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -28,24 +28,34 @@ static std::string readDisplayNumber(int fd)
     return "";
 }
 
+// Starts the server with the write end of a pipe as its descriptor 9;
+// the read end, or -1 when there is no pipe.
+static int startReporting(const std::string& program, const std::vector<std::string>& arguments,
+                          ChildProcess& server)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    int writeEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, displayFd + 1);
+    close(ends[1]);
+    ChildFiles files;
+    files.moreFds = {{writeEnd, displayFd}};
+    server = startProgram(program, arguments, files);
+    close(writeEnd);
+    return ends[0];
+}
+
 XvfbDisplay::XvfbDisplay() : XvfbDisplay(std::vector<std::string>{}) {}
 
 XvfbDisplay::XvfbDisplay(const std::vector<std::string>& moreArguments)
 {
     std::string xvfb = findProgram("Xvfb");
-    int ends[2];
-    if (xvfb.empty() || pipe2(ends, O_CLOEXEC) != 0) return;
-    int writeEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, displayFd + 1);
-    close(ends[1]);
-    ChildFiles files;
-    files.moreFds = {{writeEnd, displayFd}};
+    if (xvfb.empty()) return;
     std::vector<std::string> arguments = {"-displayfd", std::to_string(displayFd), "-screen", "0", "1280x1024x24",
                                           "-nolisten", "tcp"};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
-    server_ = startProgram(xvfb, arguments, files);
-    close(writeEnd);
-    std::string number = readDisplayNumber(ends[0]);
-    close(ends[0]);
+    int reports = startReporting(xvfb, arguments, server_);
+    std::string number = reports >= 0 ? readReportLine(reports) : "";
+    if (reports >= 0) close(reports);
     if (number.empty()) return;
     const char* previous = std::getenv("DISPLAY");
     hadDisplay_ = previous != nullptr;
@@ -66,6 +76,21 @@ XvfbDisplay::~XvfbDisplay()
     server_.signal(SIGTERM);
     server_.waitForExit(10);
 }
+
+FakeXServer::FakeXServer(const std::string& program, const std::string& mode, const std::string& place)
+{
+    reports_ = startReporting(program, {mode, place}, server_);
+    if (reports_ >= 0) name_ = readReportLine(reports_);
+}
+
+FakeXServer::~FakeXServer()
+{
+    server_.signal(SIGTERM);  // it removes its socket
+    server_.waitForExit(10);
+    if (reports_ >= 0) close(reports_);
+}
+
+bool FakeXServer::waitForClient() { return readReportLine(reports_) == "accepted"; }
 
 std::string missingWindowTools()
 {
