@@ -15,19 +15,40 @@
 | The whole file is one code hunk, written here as it stands in the
 | executable; everything is reached pc-relative, so it needs no relocations.
 | Variables sit at the end of the hunk and are reached through a5.
+|
+| Who writes what. The reader (the program's task) and channel 0's interrupt
+| share the three buffers' descriptors and a few variables:
+| - the reader writes a descriptor's D_PIC and D_FRAME, V_readf, V_readbuf,
+|   V_pending; it writes V_programmed and V_progbuf only with interrupts off
+|   (fill_silence);
+| - the interrupt writes V_playing, V_playbuf, V_programmed, V_progbuf,
+|   V_shownbuf, V_shownframe, V_stale, V_staletick, the counts, V_held,
+|   V_ending and V_finished, and Paula's and the copper's registers;
+| - the vertical blank server writes V_vbcount alone.
+| The interrupt takes a buffer for a frame when its D_FRAME names that frame.
+| So the reader clears D_FRAME before it reads into a buffer and writes it
+| last, after the record and D_PIC are in place: the interrupt can come
+| between any two of the reader's instructions and never sees a frame whose
+| bytes are still being read.
 
+	| custom chip registers, offsets from CUSTOM
 	.set	CUSTOM, 0xDFF000
 	.set	DMACONR, 0x002
 	.set	VPOSR, 0x004
 	.set	SERDATR, 0x018
+	.set	INTENAR, 0x01C
+	.set	INTREQR, 0x01E
 	.set	SERDAT, 0x030
 	.set	SERPER, 0x032
 	.set	COP1LC, 0x080
 	.set	COPJMP1, 0x088
+	.set	DIWSTRT, 0x08E
+	.set	DIWSTOP, 0x090
+	.set	DDFSTRT, 0x092
+	.set	DDFSTOP, 0x094
 	.set	DMACON, 0x096
 	.set	INTENA, 0x09A
 	.set	INTREQ, 0x09C
-	.set	INTREQR, 0x01E
 	.set	AUD0LC, 0x0A0
 	.set	AUD0LEN, 0x0A4
 	.set	AUD0PER, 0x0A6
@@ -36,8 +57,40 @@
 	.set	AUD1LEN, 0x0B4
 	.set	AUD1PER, 0x0B6
 	.set	AUD1VOL, 0x0B8
-	.set	CIAAPRA, 0xBFE001
-	.set	CIAASDR, 0xBFEC01
+	.set	BPL1PTH, 0x0E0
+	.set	BPLCON0, 0x100
+	.set	BPLCON1, 0x102
+	.set	BPLCON2, 0x104
+	.set	BPL1MOD, 0x108
+	.set	BPL2MOD, 0x10A
+	.set	SPR0CTL, 0x142			| the next sprite's 8 bytes on
+	.set	COLOR00, 0x180
+	| their bits
+	.set	DMAF_SETCLR, 0x8000
+	.set	DMAF_MASTER, 0x0200
+	.set	DMAF_RASTER, 0x0100
+	.set	DMAF_COPPER, 0x0080
+	.set	DMAF_SPRITE, 0x0020
+	.set	DMAF_AUD1, 0x0002
+	.set	DMAF_AUD0, 0x0001
+	.set	INTF_SETCLR, 0x8000
+	.set	INTB_AUD0, 7
+	.set	INTF_AUD0, 1 << INTB_AUD0
+	.set	INTB_VERTB, 5
+	.set	SERDATRB_TBE, 5			| transmit buffer empty
+	.set	SERDATRB_TSRE, 4			| transmit shift register empty
+	.set	SERDAT_STOP, 0x100			| the stop bit above 8 data bits
+	.set	SERIAL_115200, 30			| SERPER: colour clocks a bit, less one
+	.set	BPLCON0_HAM6, 0x6A00			| six planes, HAM, colour
+	.set	BPLCON0_COLOR, 0x0200			| no planes
+	.set	DISPLAY_TOP, 0x2C			| the first line of a standard display
+	.set	DIW_LEFT, 0x81			| DIWSTRT's horizontal start of a 320-pixel window
+	.set	DIW_RIGHT, 0xC1			| and DIWSTOP's
+	.set	DDF_LEFT, 0x38			| lores data fetch of 320 pixels
+	.set	DDF_RIGHT, 0xD0
+	.set	COPPER_END, 0xFFFFFFFE		| waits for a line that never comes
+	| the keyboard
+	.set	KEY_ESCAPE, 0x45
 
 	| exec.library
 	.set	Disable, -120
@@ -52,11 +105,56 @@
 	.set	FreeSignal, -336
 	.set	AllocMem, -198
 	.set	FreeMem, -210
+	.set	SetSignal, -306
 	.set	CloseLibrary, -414
+	.set	OpenDevice, -444
+	.set	CloseDevice, -450
+	.set	DoIO, -456
 	.set	OpenLibrary, -552
 	.set	MEMF_CHIP_CLEAR, 0x10002
-	.set	INTB_VERTB, 5
-	.set	INTB_AUD0, 7
+	.set	SIGBREAKF_CTRL_C, 1 << 12
+	| struct MsgPort and struct IOStdReq
+	.set	NT_MSGPORT, 4
+	.set	MP_SIGBIT, 15
+	.set	MP_SIGTASK, 16
+	.set	MP_MSGLIST, 20			| its struct List:
+	.set	LH_HEAD, 0
+	.set	LH_TAIL, 4
+	.set	LH_TAILPRED, 8
+	.set	MP_SIZE, 34
+	.set	MN_REPLYPORT, 14
+	.set	IO_COMMAND, 28
+	.set	IO_ERROR, 31
+	.set	IO_DATA, 40
+	.set	IOSTD_SIZE, 48
+	| input.device and its events
+	.set	IND_ADDHANDLER, 9
+	.set	IND_REMHANDLER, 10
+	.set	INPUT_PRIORITY, 100		| ahead of Intuition's 50
+	.set	ie_Class, 4
+	.set	ie_Code, 6
+	.set	ie_Qualifier, 8
+	.set	IECLASS_NULL, 0
+	.set	IECLASS_RAWKEY, 1
+	.set	IECLASS_RAWMOUSE, 2
+	.set	IECODE_LBUTTON, 0x68
+	.set	IEQUALIFIERB_CONTROL, 3
+	.set	IEQUALIFIERB_REPEAT, 9
+	.set	KEY_SPACE, 0x40
+	.set	KEY_C, 0x33
+	| audio.device: struct IOAudio
+	.set	IOA_DATA, 34
+	.set	IOA_LENGTH, 38
+	.set	IOA_SIZE, 68
+	.set	AUDIO_PRIORITY, 0		| a program that holds the channels keeps them
+	| struct Interrupt: a Node, then its data and code
+	.set	LN_TYPE, 8
+	.set	LN_PRI, 9
+	.set	LN_NAME, 10
+	.set	IS_DATA, 14
+	.set	IS_CODE, 18
+	.set	IS_SIZE, 22
+	.set	NT_INTERRUPT, 2
 	| dos.library
 	.set	Open, -30
 	.set	Close, -36
@@ -77,7 +175,9 @@
 	.set	PAL_FLAG, 4
 
 	.set	HEADER_BYTES, 14
-	.set	ROW_BYTES, 240
+	.set	PLANE_BYTES, 40			| one line of one bitplane
+	.set	ROW_BYTES, 6 * PLANE_BYTES	| a line's six planes, one after another
+	.set	PLANE_MODULO, ROW_BYTES - PLANE_BYTES
 	.set	MAX_HEIGHT, 216
 	.set	MIN_PERIOD, 124
 	.set	COPPER_BYTES, 184
@@ -89,98 +189,122 @@
 	.set	NTSC_LINES, 263
 	.set	EMULATOR_TRAP, 0xF0FF60
 	.set	EMULATOR_EXIT, 13
+	.set	RETURN_WARN, 5
+	.set	RETURN_ERROR, 10
+	.set	RETURN_FAIL, 20
+	.set	LINE_BYTES, 160
 
-	| variables, offsets from a5
-	.set	V_dos, 0
-	.set	V_gfx, 4
-	.set	V_argv, 12			| the file's name, in V_argbuf
-	.set	V_file, 28
-	.set	V_out, 32
-	.set	V_mem, 36
-	.set	V_memsize, 40
-	.set	V_oldview, 44
-	.set	V_oldvec, 48
-	.set	V_dmasave, 52
-	.set	V_hold, 56
-	.set	V_loop, 60
-	.set	V_test, 64
-	.set	V_frames, 68
-	.set	V_samples, 72
-	.set	V_period, 76
-	.set	V_playper, 80
-	.set	V_channels, 84
-	.set	V_height, 88
-	.set	V_picbytes, 92
-	.set	V_sndbytes, 96
-	.set	V_recbytes, 100
-	.set	V_pal, 104
-	.set	V_len, 108			| AUDxLEN, in words
-	.set	V_silence, 112
-	.set	V_right, 116			| offset of the right block from the left one
-	.set	V_volume, 120
-	.set	V_playing, 124			| frame whose sound block plays now
-	.set	V_programmed, 128		| frame queued in Paula's registers, 0 for silence
-	.set	V_progbuf, 132
-	.set	V_playbuf, 136
-	.set	V_shownbuf, 140
-	.set	V_stale, 144			| buffer switched away from, shown until the next vertical blank
-	.set	V_staletick, 148
-	.set	V_vbcount, 152
-	.set	V_blocktick, 156		| video frame and line at which the playing block started
-	.set	V_blocklines, 160		| a block's length in video lines
-	.set	V_shown, 164
-	.set	V_late, 168
-	.set	V_blocks, 172
-	.set	V_gaps, 176
-	.set	V_held, 180
-	.set	V_ending, 184
-	.set	V_finished, 188
-	.set	V_started, 192
-	.set	V_readf, 196			| next frame to read
-	.set	V_readbuf, 200
-	.set	V_filerec, 204			| record of the file that the next read gets
-	.set	V_status, 208
-	.set	V_vbint, 212			| struct Interrupt, 22 bytes
-	.set	V_audint, 236
-	.set	V_desc, 260			| 3 buffers: frame, has picture, address, copper list
-	.set	V_holdsaid, 308
-	.set	V_quit, 312
-	.set	V_diwstrt, 316
-	.set	V_diwstop, 318
-	.set	V_blankcop, 324
-	.set	V_header, 332			| 14 bytes read from the file
-	.set	V_digits, 348			| 12 bytes
-	.set	V_line, 360			| 160 bytes
-	.set	V_blockline, 520
-	.set	V_framelines, 524
-	.set	V_readlines, 528		| how long the last whole record took to read
-	.set	V_shownframe, 532
-	.set	V_task, 536
-	.set	V_signal, 540			| signal number, -1 for none
-	.set	V_sigmask, 544			| given by both interrupts: a block started, a frame began
-	.set	V_argbuf, 548			| the command line, its words ended by 0 bytes
+	| A record buffer's descriptor.
+	.struct	0
+D_FRAME:	.space	4		| the frame it holds, 0 while it is being read
+D_PIC:		.space	4		| its picture is whole
+D_ADDR:		.space	4
+D_COPPER:	.space	4		| the copper list that shows it
+D_SIZE:
+
+	| The variables, at the end of the hunk, reached through a5.
 	.set	ARGBUF_BYTES, 256
-	.set	V_skiplines, 548 + ARGBUF_BYTES	| how long reading a record's sound alone took
-	.set	V_pending, 552 + ARGBUF_BYTES	| frame whose picture is read later, 0 for none
-	.set	V_pendbuf, 556 + ARGBUF_BYTES
-	.set	V_pendpos, 560 + ARGBUF_BYTES	| where its record starts in the file
-	.set	V_slow, 564 + ARGBUF_BYTES	| video frames added to every whole read
-	.set	V_END, 568 + ARGBUF_BYTES
-
-	.set	D_FRAME, 0
-	.set	D_PIC, 4
-	.set	D_ADDR, 8
-	.set	D_COPPER, 12
-	.set	D_SIZE, 16
+	.struct	0
+V_dos:		.space	4
+V_gfx:		.space	4
+V_argv:		.space	4		| the file's name, in V_argbuf
+V_file:		.space	4
+V_out:		.space	4
+V_mem:		.space	4
+V_memsize:	.space	4
+V_oldview:	.space	4
+V_oldvec:	.space	4
+V_dmasave:	.space	2		| DMACONR as found
+V_intsave:	.space	2		| INTENAR's channel 0 bit as found
+V_hold:		.space	4
+V_loop:		.space	4
+V_test:		.space	4
+V_slow:		.space	4		| video frames added to every whole read
+V_frames:	.space	4
+V_samples:	.space	4
+V_period:	.space	4
+V_playper:	.space	4
+V_channels:	.space	4
+V_height:	.space	4
+V_picbytes:	.space	4
+V_sndbytes:	.space	4
+V_recbytes:	.space	4
+V_pal:		.space	4
+V_len:		.space	4		| AUDxLEN, in words
+V_silence:	.space	4
+V_right:	.space	4		| offset of the right block from the left one
+V_volume:	.space	4
+V_playing:	.space	4		| frame whose sound block plays now
+V_programmed:	.space	4		| frame queued in Paula's registers, 0 for silence
+V_progbuf:	.space	4
+V_playbuf:	.space	4
+V_shownbuf:	.space	4
+V_shownframe:	.space	4
+V_stale:	.space	4		| buffer switched away from, shown until the next vertical blank
+V_staletick:	.space	4
+V_vbcount:	.space	4
+V_blocktick:	.space	4		| video frame and line at which the playing block started
+V_blockline:	.space	4
+V_blocklines:	.space	4		| a block's length in video lines
+V_framelines:	.space	4
+V_readlines:	.space	4		| how long the last whole record took to read
+V_skiplines:	.space	4		| how long reading a record's sound alone took
+V_shown:	.space	4
+V_late:		.space	4
+V_blocks:	.space	4
+V_gaps:		.space	4
+V_held:		.space	4
+V_holdsaid:	.space	4
+V_ending:	.space	4
+V_finished:	.space	4
+V_started:	.space	4
+V_quit:		.space	4		| set by the input handler
+V_paused:	.space	4		| toggled by the input handler
+V_pausing:	.space	4		| the silence queued is a pause's, not a gap
+V_portsig:	.space	4		| the reply port's signal, -1 for none
+V_inopen:	.space	4		| input.device is open
+V_handling:	.space	4		| and the input handler added
+V_audopen:	.space	4		| audio.device is open, channels 0 and 1 ours
+V_readf:	.space	4		| next frame to read
+V_readbuf:	.space	4
+V_filerec:	.space	4		| record of the file that the next read gets
+V_pending:	.space	4		| frame whose picture is read later, 0 for none
+V_pendbuf:	.space	4
+V_pendpos:	.space	4		| where its record starts in the file
+V_status:	.space	4
+V_task:		.space	4
+V_signal:	.space	4		| signal number, -1 for none
+V_sigmask:	.space	4		| given by both interrupts: a block started, a frame began
+V_blankcop:	.space	4		| the copper list that shows nothing
+V_diwstrt:	.space	2
+V_diwstop:	.space	2
+V_vbint:	.space	IS_SIZE		| struct Interrupt of the vertical blank server
+V_audint:	.space	IS_SIZE		| and of channel 0's handler
+V_inint:	.space	IS_SIZE		| and of the input handler
+V_port:		.space	MP_SIZE		| the devices' reply port
+	.balign	4
+V_inreq:	.space	IOSTD_SIZE
+V_audreq:	.space	IOA_SIZE
+	.balign	4
+V_desc:		.space	3 * D_SIZE	| the three record buffers
+V_header:	.space	HEADER_BYTES	| as read from the file
+V_digits:	.space	12
+V_line:		.space	LINE_BYTES
+V_argbuf:	.space	ARGBUF_BYTES	| the command line, its words ended by 0 bytes
+	.balign	4
+V_END:
 
 	.text
 | The executable's hunk header and the one code hunk.
-	.long	0x3F3, 0, 1, 0, 0
+	.set	HUNK_HEADER, 0x3F3
+	.set	HUNK_CODE, 0x3E9
+	.set	HUNK_END, 0x3F2
+	.long	HUNK_HEADER, 0, 1, 0, 0
 	.long	(code_end - code_start) / 4
-	.long	0x3E9, (code_end - code_start) / 4
+	.long	HUNK_CODE, (code_end - code_start) / 4
 code_start:
 	lea	vars(pc),a5
-	move.l	#20,V_status(a5)
+	move.l	#RETURN_FAIL,V_status(a5)
 	bsr	copy_arguments
 	move.l	4.w,a6
 	lea	dosname(pc),a1
@@ -197,48 +321,60 @@ code_start:
 	jsr	Output(a6)
 	move.l	d0,V_out(a5)
 	bsr	parse_arguments
-	beq.s	1f
+	beq.s	.main_file
 	lea	msg_usage(pc),a0
 	bsr	say_plain
 	bra	exit_noargs
-1:	move.l	#10,V_status(a5)		| a bad file, from here on
+.main_file:
+	move.l	#RETURN_ERROR,V_status(a5)	| a bad file, from here on
 	bsr	open_file
 	bne	exit_noargs
 	bsr	check_header
 	bne	exit_memory
 	bsr	choose_sound
 	tst.l	V_samples(a5)
-	bne.s	1f
+	bne.s	.main_memory
 	lea	msg_silent(pc),a0
 	bsr	say_console_file
-1:	bsr	allocate
-	beq.s	1f
-	move.l	#20,V_status(a5)
+.main_memory:
+	bsr	allocate
+	beq.s	.main_play
+	move.l	#RETURN_FAIL,V_status(a5)
 	bra	exit_memory
-1:	tst.l	V_test(a5)			| a test learns that the player runs
-	beq.s	1f
+.main_play:
+	tst.l	V_test(a5)			| a test learns that the player runs
+	beq.s	.main_machine
 	lea	msg_playing(pc),a0
 	move.l	V_frames(a5),d0
 	bsr	say_value
-1:	bsr	build_copper_lists
+.main_machine:
+	bsr	open_devices
+	beq.s	.main_take
+	move.l	#RETURN_FAIL,V_status(a5)
+	bra.s	exit_devices
+.main_take:
+	bsr	build_copper_lists
 	bsr	take_machine
 	bsr	play
 	move.l	d0,-(sp)
 	bsr	give_back
-	move.l	#10,V_status(a5)
+	move.l	#RETURN_ERROR,V_status(a5)
 	tst.l	(sp)+
-	bne.s	exit_memory			| a read failed: its line is said
+	bne.s	exit_devices			| a read failed: its line is said
 	bsr	say_result
 	clr.l	V_status(a5)
 
+exit_devices:
+	bsr	close_devices
 exit_memory:
 	move.l	V_mem(a5),d0
-	beq.s	1f
+	beq.s	exit_file
 	move.l	d0,a1
 	move.l	V_memsize(a5),d0
 	move.l	4.w,a6
 	jsr	FreeMem(a6)
-1:	move.l	V_dos(a5),a6
+exit_file:
+	move.l	V_dos(a5),a6
 	move.l	V_file(a5),d1
 	jsr	Close(a6)
 exit_noargs:
@@ -251,12 +387,13 @@ exit_nogfx:
 	jsr	CloseLibrary(a6)
 exit_nodos:
 	tst.l	V_test(a5)
-	beq.s	1f
+	beq.s	.exit_status
 	bsr	serial_drain
 	move.l	#EMULATOR_EXIT,-(sp)
 	jsr	EMULATOR_TRAP
 	addq.l	#4,sp
-1:	move.l	V_status(a5),d0
+.exit_status:
+	move.l	V_status(a5),d0
 	rts
 
 | ---------------------------------------------------------------- the command line
@@ -285,28 +422,32 @@ parse_arguments:
 	beq.s	.parse_done
 	lea	word_loop(pc),a2
 	bsr	same_word
-	bne.s	1f
+	bne.s	.parse_not_loop
 	st	V_loop(a5)
 	bra.s	.parse_word
-1:	lea	word_test(pc),a2
+.parse_not_loop:
+	lea	word_test(pc),a2
 	bsr	same_word
-	bne.s	1f
+	bne.s	.parse_not_test
 	st	V_test(a5)
 	bra.s	.parse_word
-1:	lea	V_hold(a5),a4
+.parse_not_test:
+	lea	V_hold(a5),a4
 	lea	word_hold(pc),a2
 	bsr	same_word
-	beq.s	1f
+	beq.s	.parse_number
 	lea	V_slow(a5),a4
 	lea	word_slow(pc),a2
 	bsr	same_word
 	bne.s	.parse_bad
-1:	bsr	next_word
+.parse_number:
+	bsr	next_word
 	beq.s	.parse_bad
 	moveq	#0,d0
-2:	moveq	#0,d1
+.parse_digit:
+	moveq	#0,d1
 	move.b	(a1)+,d1
-	beq.s	3f
+	beq.s	.parse_number_end
 	sub.b	#'0',d1
 	cmp.b	#9,d1
 	bhi.s	.parse_bad
@@ -317,8 +458,9 @@ parse_arguments:
 	add.l	d2,d0
 	add.l	d0,d0
 	add.l	d1,d0
-	bra.s	2b
-3:	move.l	d0,(a4)
+	bra.s	.parse_digit
+.parse_number_end:
+	move.l	d0,(a4)
 	beq.s	.parse_bad
 	bra.s	.parse_word
 .parse_done:
@@ -331,32 +473,40 @@ parse_arguments:
 | The next word from a0 on: a1 = its start, ended by a 0 byte; a0 after it.
 | eq when there is none.
 next_word:
-1:	move.b	(a0),d0
-	beq.s	4f
+.next_word_space:
+	move.b	(a0),d0
+	beq.s	.next_word_none
 	cmp.b	#' ',d0
-	bhi.s	2f
+	bhi.s	.next_word_start
 	addq.l	#1,a0				| spaces, tabs and the line end
-	bra.s	1b
-2:	moveq	#' ',d1				| a word ends at a space, a quoted one at its quote
+	bra.s	.next_word_space
+.next_word_start:
+	moveq	#' ',d1				| a word ends at a space, a quoted one at its quote
 	cmp.b	#'"',d0
-	bne.s	3f
+	bne.s	.next_word_plain
 	addq.l	#1,a0
 	moveq	#'"',d1
-3:	move.l	a0,a1
-5:	move.b	(a0),d0
-	beq.s	6f
+.next_word_plain:
+	move.l	a0,a1
+.next_word_char:
+	move.b	(a0),d0
+	beq.s	.next_word_found
 	cmp.b	d1,d0
-	beq.s	7f
+	beq.s	.next_word_end
 	cmp.b	#' ',d1
-	bne.s	8f
+	bne.s	.next_word_on
 	cmp.b	#' ',d0
-	bls.s	7f
-8:	addq.l	#1,a0
-	bra.s	5b
-7:	clr.b	(a0)+
-6:	moveq	#1,d0
+	bls.s	.next_word_end
+.next_word_on:
+	addq.l	#1,a0
+	bra.s	.next_word_char
+.next_word_end:
+	clr.b	(a0)+
+.next_word_found:
+	moveq	#1,d0
 	rts
-4:	moveq	#0,d0
+.next_word_none:
+	moveq	#0,d0
 	rts
 
 | eq when the word at a1 is the upper-case word at a2, in any case.
@@ -427,11 +577,12 @@ check_header:
 	ext.l	d0
 	move.l	d0,V_period(a5)
 	tst.l	V_samples(a5)
-	beq.s	1f
+	beq.s	.check_channels
 	lea	msg_period(pc),a0
 	cmp.l	#MIN_PERIOD,d0
 	blt	bad_value
-1:	move.w	V_header+8(a5),d0
+.check_channels:
+	move.w	V_header+8(a5),d0
 	ext.l	d0
 	move.l	d0,V_channels(a5)
 	| record layout
@@ -441,9 +592,10 @@ check_header:
 	move.l	V_samples(a5),d1
 	moveq	#0,d2
 	cmp.l	#2,V_channels(a5)
-	bne.s	1f
+	bne.s	.check_mono
 	move.l	d1,d2
-1:	move.l	d2,V_right(a5)
+.check_mono:
+	move.l	d2,V_right(a5)
 	add.l	d2,d1
 	move.l	d1,V_sndbytes(a5)
 	add.l	d1,d0
@@ -468,20 +620,22 @@ check_header:
 	tst.l	d0
 	beq	bad_file
 	tst.l	d1
-	beq.s	1f
+	beq.s	.check_whole
 	addq.l	#1,d0
 	lea	msg_cut(pc),a0
 	bra	bad_value
-1:	move.l	#1,V_filerec(a5)
+.check_whole:
+	move.l	#1,V_filerec(a5)
 	move.l	V_hold(a5),d0
-	beq.s	1f
+	beq.s	.check_good
 	lea	msg_hold(pc),a0
 	ble	bad_value
 	tst.l	V_loop(a5)
-	bne.s	1f
+	bne.s	.check_good
 	cmp.l	V_frames(a5),d0
 	bgt	bad_value
-1:	moveq	#0,d0
+.check_good:
+	moveq	#0,d0
 	rts
 
 | The line "TarvPlay: FILE: text" (a0 = text) or "... text N" (d0 = N).
@@ -586,50 +740,50 @@ build_copper_lists:
 	move.l	#200,d0
 1:	sub.l	V_height(a5),d0
 	asr.l	#1,d0
-	add.l	#0x2C,d0
+	add.l	#DISPLAY_TOP,d0
 	move.w	d0,d1
 	lsl.w	#8,d1
-	move.b	#0x81,d1
+	move.b	#DIW_LEFT,d1
 	move.w	d1,V_diwstrt(a5)
 	add.l	V_height(a5),d0
 	lsl.w	#8,d0
-	move.b	#0xC1,d0
+	move.b	#DIW_RIGHT,d0
 	move.w	d0,V_diwstop(a5)
 	lea	V_desc(a5),a2
 	moveq	#2,d3
 1:	move.l	D_COPPER(a2),a0
 	move.l	D_ADDR(a2),d0
-	move.w	#0x6A00,d1
+	move.w	#BPLCON0_HAM6,d1
 	bsr	build_copper
 	lea	D_SIZE(a2),a2
 	dbf	d3,1b
 	move.l	V_blankcop(a5),a0
 	move.l	V_desc+D_ADDR(a5),d0
-	move.w	#0x0200,d1
+	move.w	#BPLCON0_COLOR,d1
 	bra	build_copper
 
 | a0 = list, d0 = record address, d1 = BPLCON0.
 build_copper:
-	move.w	#0x008E,(a0)+
+	move.w	#DIWSTRT,(a0)+
 	move.w	V_diwstrt(a5),(a0)+
-	move.w	#0x0090,(a0)+
+	move.w	#DIWSTOP,(a0)+
 	move.w	V_diwstop(a5),(a0)+
-	move.l	#0x00920038,(a0)+
-	move.l	#0x009400D0,(a0)+
-	move.w	#0x0100,(a0)+
+	move.l	#DDFSTRT << 16 + DDF_LEFT,(a0)+
+	move.l	#DDFSTOP << 16 + DDF_RIGHT,(a0)+
+	move.w	#BPLCON0,(a0)+
 	move.w	d1,(a0)+
-	move.l	#0x01020000,(a0)+
-	move.l	#0x01040000,(a0)+
-	move.l	#0x010800C8,(a0)+		| modulos of 200: the other five planes of the row
-	move.l	#0x010A00C8,(a0)+
+	move.l	#BPLCON1 << 16,(a0)+
+	move.l	#BPLCON2 << 16,(a0)+
+	move.l	#BPL1MOD << 16 + PLANE_MODULO,(a0)+	| modulos of 200: the other five planes of the row
+	move.l	#BPL2MOD << 16 + PLANE_MODULO,(a0)+
 	lea	base_palette(pc),a1
-	move.w	#0x0180,d2
+	move.w	#COLOR00,d2
 	moveq	#15,d1
 1:	move.w	d2,(a0)+
 	move.w	(a1)+,(a0)+
 	addq.w	#2,d2
 	dbf	d1,1b
-	move.w	#0x00E0,d2
+	move.w	#BPL1PTH,d2
 	moveq	#5,d1
 1:	move.w	d2,(a0)+
 	swap	d0
@@ -639,15 +793,149 @@ build_copper:
 	swap	d0
 	move.w	d0,(a0)+
 	addq.w	#2,d2
-	add.l	#40,d0
+	add.l	#PLANE_BYTES,d0
 	dbf	d1,1b
-	move.w	#0x0142,d2			| sprites off: no pointer over the picture
+	move.w	#SPR0CTL,d2			| sprites off: no pointer over the picture
 	moveq	#7,d1
 1:	move.w	d2,(a0)+
 	clr.w	(a0)+
 	addq.w	#8,d2
 	dbf	d1,1b
-	move.l	#0xFFFFFFFE,(a0)+
+	move.l	#COPPER_END,(a0)+
+	rts
+
+| The input handler and the sound channels. ne when either cannot be had
+| (said); close_devices gives back what was had.
+open_devices:
+	move.l	4.w,a6
+	sub.l	a1,a1
+	jsr	FindTask(a6)
+	move.l	d0,V_task(a5)
+	moveq	#-1,d0
+	jsr	AllocSignal(a6)
+	move.l	d0,V_portsig(a5)
+	lea	msg_nosignal(pc),a0
+	bmi	.open_devices_failed
+	lea	V_port(a5),a0			| the rest of it is zero, as all variables start
+	move.b	#NT_MSGPORT,LN_TYPE(a0)
+	move.b	d0,MP_SIGBIT(a0)
+	move.l	V_task(a5),MP_SIGTASK(a0)
+	lea	MP_MSGLIST+LH_TAIL(a0),a1
+	move.l	a1,MP_MSGLIST+LH_HEAD(a0)
+	lea	MP_MSGLIST(a0),a1
+	move.l	a1,MP_MSGLIST+LH_TAILPRED(a0)
+	lea	V_inreq(a5),a1
+	move.l	a0,MN_REPLYPORT(a1)
+	lea	inputname(pc),a0
+	moveq	#0,d0
+	moveq	#0,d1
+	jsr	OpenDevice(a6)
+	tst.b	d0
+	lea	msg_noinput(pc),a0
+	bne.s	.open_devices_failed
+	st	V_inopen(a5)
+	lea	V_inint(a5),a1
+	lea	input_handler(pc),a0
+	move.l	a5,a2
+	bsr	fill_interrupt
+	move.b	#INPUT_PRIORITY,LN_PRI(a1)
+	move.l	a1,d0
+	lea	V_inreq(a5),a1
+	move.w	#IND_ADDHANDLER,IO_COMMAND(a1)
+	move.l	d0,IO_DATA(a1)
+	jsr	DoIO(a6)
+	st	V_handling(a5)
+	lea	V_audreq(a5),a1			| channels 0 (left) and 1 (right)
+	lea	V_port(a5),a0
+	move.l	a0,MN_REPLYPORT(a1)
+	move.b	#AUDIO_PRIORITY,LN_PRI(a1)
+	lea	channel_map(pc),a0
+	move.l	a0,IOA_DATA(a1)
+	moveq	#1,d0
+	move.l	d0,IOA_LENGTH(a1)
+	lea	audioname(pc),a0
+	moveq	#0,d0
+	moveq	#0,d1
+	jsr	OpenDevice(a6)
+	tst.b	d0
+	lea	msg_channels(pc),a0
+	bne.s	.open_devices_failed
+	st	V_audopen(a5)
+	moveq	#0,d0
+	rts
+.open_devices_failed:
+	bsr	say_plain
+	moveq	#1,d0
+	rts
+
+close_devices:
+	move.l	4.w,a6
+	tst.l	V_audopen(a5)
+	beq.s	.close_devices_handler
+	lea	V_audreq(a5),a1			| frees the channels
+	jsr	CloseDevice(a6)
+.close_devices_handler:
+	tst.l	V_handling(a5)
+	beq.s	.close_devices_input
+	lea	V_inreq(a5),a1
+	move.w	#IND_REMHANDLER,IO_COMMAND(a1)
+	lea	V_inint(a5),a0
+	move.l	a0,IO_DATA(a1)
+	jsr	DoIO(a6)
+.close_devices_input:
+	tst.l	V_inopen(a5)
+	beq.s	.close_devices_signal
+	lea	V_inreq(a5),a1
+	jsr	CloseDevice(a6)
+.close_devices_signal:
+	move.l	V_portsig(a5),d0
+	ble.s	.close_devices_done		| none, or never allocated
+	jsr	FreeSignal(a6)
+.close_devices_done:
+	rts
+
+| The input handler, ahead of Intuition: it takes every key and mouse event
+| (their class made IECLASS_NULL), so that nothing reaches the Shell or
+| Workbench while the film plays and no key is left over for the next
+| program. Escape, Ctrl-C and the left mouse button ask to stop, the space
+| bar pauses and goes on. a0 = the events, a1 = the variables; returns the
+| events in d0.
+input_handler:
+	move.l	a0,d0
+.input_event:
+	move.l	a0,d1
+	beq.s	.input_done
+	move.b	ie_Class(a0),d1
+	cmp.b	#IECLASS_RAWKEY,d1
+	beq.s	.input_key
+	cmp.b	#IECLASS_RAWMOUSE,d1
+	bne.s	.input_next
+	cmp.w	#IECODE_LBUTTON,ie_Code(a0)
+	bne.s	.input_take
+.input_stop:
+	st	V_quit(a1)
+.input_take:
+	move.b	#IECLASS_NULL,ie_Class(a0)
+.input_next:
+	move.l	(a0),a0
+	bra.s	.input_event
+.input_key:
+	move.w	ie_Code(a0),d1
+	cmp.w	#KEY_ESCAPE,d1
+	beq.s	.input_stop
+	cmp.w	#KEY_C,d1
+	bne.s	.input_space
+	btst	#IEQUALIFIERB_CONTROL,ie_Qualifier+1(a0)
+	bne.s	.input_stop
+	bra.s	.input_take
+.input_space:
+	cmp.w	#KEY_SPACE,d1
+	bne.s	.input_take
+	btst	#IEQUALIFIERB_REPEAT-8,ie_Qualifier(a0)
+	bne.s	.input_take			| a held key's repeats
+	not.l	V_paused(a1)
+	bra.s	.input_take
+.input_done:
 	rts
 
 | Takes the display, sprites and channels 0 and 1 and their interrupt; the OS
@@ -661,19 +949,19 @@ take_machine:
 	jsr	WaitTOF(a6)
 	lea	CUSTOM,a4
 	move.w	DMACONR(a4),V_dmasave(a5)
-	move.w	#0x0020,DMACON(a4)
+	move.w	#DMAF_SPRITE,DMACON(a4)
 	move.l	V_blankcop(a5),COP1LC(a4)
 	move.w	d0,COPJMP1(a4)
-	move.w	#0x8380,DMACON(a4)
+	move.w	#DMAF_SETCLR + DMAF_MASTER + DMAF_RASTER + DMAF_COPPER,DMACON(a4)
 	move.l	#3,V_shownbuf(a5)
 	moveq	#-1,d0
 	move.l	d0,V_stale(a5)
-	move.w	#0x0080,INTENA(a4)
-	move.w	#0x0003,DMACON(a4)
+	move.w	INTENAR(a4),d0			| channel 0's interrupt as found, for give_back
+	and.w	#INTF_AUD0,d0
+	move.w	d0,V_intsave(a5)
+	move.w	#INTF_AUD0,INTENA(a4)
+	move.w	#DMAF_AUD0 + DMAF_AUD1,DMACON(a4)
 	move.l	4.w,a6
-	sub.l	a1,a1
-	jsr	FindTask(a6)
-	move.l	d0,V_task(a5)
 	moveq	#-1,d0
 	jsr	AllocSignal(a6)
 	move.l	d0,V_signal(a5)
@@ -699,22 +987,22 @@ take_machine:
 
 | a1 = struct Interrupt, a0 = code, a2 = data.
 fill_interrupt:
-	move.b	#2,8(a1)			| NT_INTERRUPT
-	clr.b	9(a1)
+	move.b	#NT_INTERRUPT,LN_TYPE(a1)
+	clr.b	LN_PRI(a1)
 	lea	progname(pc),a3
-	move.l	a3,10(a1)
-	move.l	a2,14(a1)
-	move.l	a0,18(a1)
+	move.l	a3,LN_NAME(a1)
+	move.l	a2,IS_DATA(a1)
+	move.l	a0,IS_CODE(a1)
 	rts
 
 | Gives back what take_machine took, in the reverse order.
 give_back:
 	lea	CUSTOM,a4
-	move.w	#0x0080,INTENA(a4)
-	move.w	#0x0003,DMACON(a4)
+	move.w	#INTF_AUD0,INTENA(a4)
+	move.w	#DMAF_AUD0 + DMAF_AUD1,DMACON(a4)
 	clr.w	AUD0VOL(a4)
 	clr.w	AUD1VOL(a4)
-	move.w	#0x0080,INTREQ(a4)
+	move.w	#INTF_AUD0,INTREQ(a4)
 	move.l	4.w,a6
 	moveq	#INTB_AUD0,d0
 	move.l	V_oldvec(a5),a1
@@ -723,20 +1011,27 @@ give_back:
 	lea	V_vbint(a5),a1
 	jsr	RemIntServer(a6)
 	move.l	V_signal(a5),d0
-	bmi.s	1f
+	bmi.s	.give_back_display
 	jsr	FreeSignal(a6)
-1:	move.l	V_gfx(a5),a6
+.give_back_display:
+	move.l	V_gfx(a5),a6
 	move.l	gb_copinit(a6),COP1LC(a4)
 	move.l	V_oldview(a5),a1
 	jsr	LoadView(a6)
 	jsr	WaitTOF(a6)
 	jsr	WaitTOF(a6)
 	move.w	V_dmasave(a5),d0
-	and.w	#0x0020,d0
-	beq.s	1f
-	or.w	#0x8000,d0
+	and.w	#DMAF_SPRITE,d0
+	beq.s	.give_back_interrupt
+	or.w	#DMAF_SETCLR,d0
 	move.w	d0,DMACON(a4)
-1:	rts
+.give_back_interrupt:
+	move.w	V_intsave(a5),d0
+	beq.s	.give_back_done
+	or.w	#INTF_SETCLR,d0
+	move.w	d0,INTENA(a4)
+.give_back_done:
+	rts
 
 | VERTB server: counts video frames and wakes the reader.
 vb_server:
@@ -764,13 +1059,13 @@ block_started:
 	movem.l	d2-d3/a2/a5,-(sp)
 	move.l	a1,a5
 	lea	CUSTOM,a0
-	move.w	#0x0080,INTREQ(a0)
-	move.l	V_programmed(a5),d0
-	beq.s	.block_started_silent
-	bsr	beam_time
+	move.w	#INTF_AUD0,INTREQ(a0)
+	bsr	beam_time			| silence too: the next block comes after it
 	move.l	d0,V_blocktick(a5)
 	move.l	d1,V_blockline(a5)
 	move.l	V_programmed(a5),d0
+	beq.s	.block_started_silent
+	clr.l	V_pausing(a5)
 	move.l	d0,V_playing(a5)
 	move.l	V_progbuf(a5),d1
 	move.l	d1,V_playbuf(a5)
@@ -780,27 +1075,41 @@ block_started:
 	lea	V_desc(a5),a1
 	add.l	d2,a1
 	tst.l	D_PIC(a1)
-	bne.s	1f
+	bne.s	.block_started_show
 	addq.l	#1,V_late(a5)
-	bra.s	2f
-1:	addq.l	#1,V_shown(a5)
+	bra.s	.block_started_shown
+.block_started_show:
+	addq.l	#1,V_shown(a5)
 	move.l	V_shownbuf(a5),V_stale(a5)
 	move.l	V_vbcount(a5),V_staletick(a5)
 	move.l	d1,V_shownbuf(a5)
 	move.l	d0,V_shownframe(a5)
 	move.l	D_COPPER(a1),COP1LC(a0)
-2:	cmp.l	V_hold(a5),d0
-	bne.s	.block_started_next
+.block_started_shown:
+	cmp.l	V_hold(a5),d0
+	bne.s	.block_started_paused
 	st	V_held(a5)
 	bra.s	.block_started_silence
 .block_started_silent:
 	tst.l	V_ending(a5)
-	beq.s	1f
+	beq.s	.block_started_gap
 	st	V_finished(a5)
 	bra.s	.block_started_silence
-1:	tst.l	V_held(a5)
+.block_started_gap:
+	tst.l	V_held(a5)
 	bne.s	.block_started_silence
+	tst.l	V_paused(a5)
+	bne.s	.block_started_pause
+	tst.l	V_pausing(a5)			| a pause's silence is no gap
+	bne.s	.block_started_next
 	addq.l	#1,V_gaps(a5)			| the sound waits for the disk
+	bra.s	.block_started_next
+.block_started_paused:
+	tst.l	V_paused(a5)
+	beq.s	.block_started_next
+.block_started_pause:
+	st	V_pausing(a5)
+	bra.s	.block_started_silence
 .block_started_next:
 	bsr.s	queue_next
 	bne.s	.block_started_out
@@ -861,7 +1170,9 @@ fill_silence:
 	bne.s	1f
 	tst.l	V_ending(a5)
 	bne.s	1f
-	btst	#7,INTREQR+1(a0)		| the silence has started
+	tst.l	V_paused(a5)
+	bne.s	1f
+	btst	#INTB_AUD0,INTREQR+1(a0)		| the silence has started
 	bne.s	1f
 	bsr	queue_next
 1:	jsr	Enable(a6)
@@ -882,18 +1193,28 @@ queue_silent:
 2:	move.l	a1,AUD0LC(a0)
 	rts
 
-| Reads the first two frames, starts the sound, then reads on while it plays
-| until the film ends, the hold frame has been shown, or the user quits.
+| Reads the first two frames (with HOLD n, frame n alone: records have one
+| size, so its place in the file is known), starts the sound, then reads on
+| while it plays until the film ends, the hold frame has been shown, or the
+| user quits.
 play:
-	move.l	#1,V_readf(a5)
+	moveq	#1,d0
+	move.l	V_hold(a5),d1
+	beq.s	.play_first
+	move.l	d1,d0
+.play_first:
+	move.l	d0,V_readf(a5)
+	move.l	d0,V_programmed(a5)
+	bsr	seek_frame
+	bne	.play_failed
 	bsr	read_record
 	bne	.play_failed
-	cmp.l	#2,V_frames(a5)
-	bcs.s	1f
+	bsr	may_read
+	beq.s	.play_start
 	bsr	read_record
 	bne	.play_failed
-1:	lea	CUSTOM,a0
-	move.l	#1,V_programmed(a5)
+.play_start:
+	lea	CUSTOM,a0
 	clr.l	V_progbuf(a5)
 	move.l	V_desc+D_ADDR(a5),a1
 	add.l	V_picbytes(a5),a1
@@ -905,21 +1226,19 @@ play:
 	move.w	V_volume+2(a5),AUD0VOL(a0)
 	move.w	V_volume+2(a5),AUD1VOL(a0)
 	st	V_started(a5)
-	move.w	#0x0080,INTREQ(a0)
-	move.w	#0x8080,INTENA(a0)
-	move.w	#0x8203,DMACON(a0)
+	move.w	#INTF_AUD0,INTREQ(a0)
+	move.w	#INTF_SETCLR + INTF_AUD0,INTENA(a0)
+	move.w	#DMAF_SETCLR + DMAF_MASTER + DMAF_AUD0 + DMAF_AUD1,DMACON(a0)
 .play_loop:
 	tst.l	V_finished(a5)
-	bne	.play_done
-	bsr	poll_quit
-	bne	.play_done
+	bne.s	.play_done
+	bsr	user_quits
+	bne.s	.play_done
 	tst.l	V_held(a5)
 	beq.s	.play_reading
 	tst.l	V_holdsaid(a5)
 	bne.s	.play_wait
 	st	V_holdsaid(a5)
-	bsr	show_held
-	bne.s	.play_failed
 	move.l	V_gfx(a5),a6			| said once the frame is on the screen
 	jsr	WaitTOF(a6)
 	jsr	WaitTOF(a6)
@@ -928,19 +1247,12 @@ play:
 	bsr	say_value
 	bra.s	.play_wait
 .play_reading:
-	move.l	V_readf(a5),d0
-	tst.l	V_hold(a5)
-	beq.s	1f
-	cmp.l	V_hold(a5),d0
-	bhi.s	.play_wait
-1:	tst.l	V_loop(a5)
-	bne.s	1f
-	cmp.l	V_frames(a5),d0
-	bhi.s	.play_wait
-1:	move.l	V_playing(a5),d1
+	bsr	may_read
+	beq.s	.play_wait
+	move.l	V_playing(a5),d1		| three buffers: the playing frame and two more
 	addq.l	#2,d1
-	cmp.l	d1,d0
-	bhi.s	.play_wait
+	cmp.l	V_readf(a5),d1
+	bcs.s	.play_wait
 	bsr	read_record
 	bne.s	.play_failed
 	bra.s	.play_loop
@@ -948,11 +1260,12 @@ play:
 	bsr	deferred_picture		| while the next record may not be read yet
 	bne.s	.play_failed
 	move.l	V_sigmask(a5),d0		| a block start or the next video frame
-	bne.s	1f
+	bne.s	.play_sleep
 	move.l	V_gfx(a5),a6
 	jsr	WaitTOF(a6)
 	bra	.play_loop
-1:	move.l	4.w,a6
+.play_sleep:
+	move.l	4.w,a6
 	jsr	Wait(a6)
 	bra	.play_loop
 .play_done:
@@ -962,47 +1275,53 @@ play:
 	moveq	#1,d0
 	rts
 
-| Puts the held frame on the screen when its picture came too late to be
-| shown with its sound; ne when the file fails (said).
-show_held:
-	move.l	V_hold(a5),d0
-	cmp.l	V_shownframe(a5),d0
-	beq	.show_held_done
-	movem.l	d2-d4/a2-a3,-(sp)
+| ne when frame V_readf belongs to the film: not past its end (unless it
+| loops) nor past the held frame.
+may_read:
+	move.l	V_readf(a5),d0
+	move.l	V_hold(a5),d1
+	beq.s	.may_read_end
+	cmp.l	d1,d0
+	bhi.s	.may_read_no
+.may_read_end:
+	tst.l	V_loop(a5)
+	bne.s	.may_read_yes
+	cmp.l	V_frames(a5),d0
+	bhi.s	.may_read_no
+.may_read_yes:
+	moveq	#1,d0
+	rts
+.may_read_no:
+	moveq	#0,d0
+	rts
+
+| Puts the file at the record of frame d0 (frames go on counting when the
+| film loops); ne when the file fails (said).
+seek_frame:
+	movem.l	d2-d3,-(sp)
 	subq.l	#1,d0
 	move.l	V_frames(a5),d1
 	bsr	udiv32
 	move.l	d1,d0
+	addq.l	#1,d1
 	move.l	d1,V_filerec(a5)
-	addq.l	#1,V_filerec(a5)
 	move.l	V_recbytes(a5),d1
 	bsr	mul32
 	move.l	d0,d2
 	add.l	#HEADER_BYTES,d2
-	move.l	V_shownbuf(a5),d4		| any buffer but the one on the screen
-	addq.l	#1,d4
-	cmp.l	#3,d4
-	bcs.s	1f
-	moveq	#0,d4
-1:	move.l	d4,d0
-	lsl.l	#4,d0
-	lea	V_desc(a5),a3
-	add.l	d0,a3
-	move.l	d4,-(sp)
-	bsr	read_picture_at
-	movem.l	(sp)+,d4			| keeps the flags
-	bne.s	1f
-	move.l	d4,V_shownbuf(a5)
-	move.l	V_hold(a5),V_shownframe(a5)
-	move.l	D_COPPER(a3),CUSTOM+COP1LC
-	movem.l	(sp)+,d2-d4/a2-a3
-.show_held_done:
+	move.l	V_dos(a5),a6
+	move.l	V_file(a5),d1
+	moveq	#OFFSET_BEGINNING,d3
+	jsr	Seek(a6)
+	movem.l	(sp)+,d2-d3
+	tst.l	d0
+	bmi.s	.seek_frame_failed
 	moveq	#0,d0
 	rts
-1:	lea	msg_readfail(pc),a0
+.seek_frame_failed:
+	lea	msg_readfail(pc),a0
 	move.l	V_filerec(a5),d0
 	bsr	say_file_value
-	movem.l	(sp)+,d2-d4/a2-a3
 	moveq	#1,d0
 	rts
 
@@ -1026,20 +1345,15 @@ read_picture_at:
 1:	moveq	#1,d0
 	rts
 
-| ne when the left mouse button or Escape is down (sets V_quit).
-poll_quit:
-	btst	#6,CIAAPRA
-	beq.s	1f
-	move.b	CIAASDR,d0			| the keyboard's last code, kept after the OS has read it
-	not.b	d0
-	ror.b	#1,d0
-	and.b	#0x7F,d0			| pressed or released: a short press may be over by now
-	cmp.b	#0x45,d0			| Escape
-	beq.s	1f
+| ne when the user has asked to stop: Escape, the left mouse button or Ctrl-C
+| through the input handler, or a break signal sent to the task.
+user_quits:
+	move.l	4.w,a6
 	moveq	#0,d0
-	rts
-1:	st	V_quit(a5)
-	moveq	#1,d0
+	move.l	#SIGBREAKF_CTRL_C,d1
+	jsr	SetSignal(a6)
+	and.l	#SIGBREAKF_CTRL_C,d0
+	or.l	V_quit(a5),d0
 	rts
 
 | Reads frame V_readf into buffer V_readbuf; ne when the file fails (said).
@@ -1370,7 +1684,7 @@ line_start:
 
 | Appends the string at a0, up to its 0 byte, leaving room for the line end.
 append:
-	lea	V_line+150(a5),a1
+	lea	V_line+LINE_BYTES-10(a5),a1
 1:	cmp.l	a1,a2
 	bcc.s	2f
 	move.b	(a0)+,(a2)+
@@ -1418,13 +1732,13 @@ line_end:
 	tst.l	V_test(a5)
 	beq.s	2f
 	lea	CUSTOM,a1
-	move.w	#30,SERPER(a1)
+	move.w	#SERIAL_115200,SERPER(a1)
 	move.l	d3,d0
-1:	btst	#5,SERDATR(a1)			| transmit buffer empty
+1:	btst	#SERDATRB_TBE,SERDATR(a1)	| transmit buffer empty
 	beq.s	1b
 	moveq	#0,d1
 	move.b	(a0)+,d1
-	or.w	#0x100,d1
+	or.w	#SERDAT_STOP,d1
 	move.w	d1,SERDAT(a1)
 	subq.l	#1,d0
 	bne.s	1b
@@ -1440,7 +1754,7 @@ line_end:
 | Waits until the last character has left the serial port.
 serial_drain:
 	lea	CUSTOM,a1
-1:	btst	#4,SERDATR(a1)			| transmit shift register empty
+1:	btst	#SERDATRB_TSRE,SERDATR(a1)	| transmit shift register empty
 	beq.s	1b
 	rts
 
@@ -1485,6 +1799,9 @@ base_palette:
 	.word	0x555, 0x55F, 0x5F5, 0x5FF, 0xF55, 0xF5F, 0xFF5, 0xFFF
 
 dosname:	.asciz	"dos.library"
+inputname:	.asciz	"input.device"
+audioname:	.asciz	"audio.device"
+channel_map:	.byte	3			| channels 0 and 1
 gfxname:	.asciz	"graphics.library"
 progname:	.asciz	"TarvPlay"
 word_loop:	.asciz	"LOOP"
@@ -1503,6 +1820,9 @@ msg_period:	.asciz	"the period is below 124: "
 msg_noframe:	.asciz	"holds no whole frame"
 msg_cut:	.asciz	"ends inside frame "
 msg_hold:	.asciz	"has no frame "
+msg_nosignal:	.asciz	"no signal is free"
+msg_noinput:	.asciz	"input.device cannot be opened"
+msg_channels:	.asciz	"the sound channels 0 and 1 are held by another program"
 msg_memory:	.asciz	"not enough chip memory, bytes needed: "
 msg_readfail:	.asciz	"read failed in frame "
 msg_silent:	.asciz	"no sound: 25 frames a second"
@@ -1521,4 +1841,4 @@ vars:
 	.space	V_END
 	.balign	4
 code_end:
-	.long	0x3F2
+	.long	HUNK_END

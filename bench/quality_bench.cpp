@@ -13,6 +13,7 @@
 #include "encoder/explicit_ham_pass.h"
 #include "encoder/row_coder.h"
 #include "format/tarvex_decoder.h"
+#include "platform/usable_cores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -174,7 +175,7 @@ double framesPerSecond(const Coder& coder, const std::vector<Picture>& pictures,
 int main(int argc, char** argv)
 {
     double seconds = 2;
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = usableCores();
     std::vector<Picture> pictures;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

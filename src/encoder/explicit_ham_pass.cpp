@@ -60,7 +60,8 @@ int cameFrom(const ColumnWays& column, int s, Way way)
 std::uint64_t explicitBestRow(const WidePixelErrors* errors, int width, HamCode* codes)
 {
     std::vector<ColumnWays> columns(static_cast<std::size_t>(width));
-    // Before column 0 the border: it loads base colours at no cost and changes nothing.
+    // Before column 0 the border, black: base colours load from it and a
+    // change of one component starts from it, at no cost.
     std::vector<std::uint64_t> before(4096, never), cost(4096);
     before[0] = 0;
     for (int x = 0; x < width; ++x) {
@@ -73,7 +74,7 @@ std::uint64_t explicitBestRow(const WidePixelErrors* errors, int width, HamCode*
             std::uint64_t bestCost = isBaseColour(c) ? before[column.cheapest] : never;
             for (Way w : {setGreen, setRed, setBlue}) {
                 std::uint64_t wayCost = before[cameFrom(column, s, w)];
-                if (x > 0 && wayCost < bestCost) best = w, bestCost = wayCost;
+                if (wayCost < bestCost) best = w, bestCost = wayCost;
             }
             column.way[s] = best;
             cost[s] = std::min(never, bestCost + e[0][c.red] + e[1][c.green] + e[2][c.blue]);

@@ -13,6 +13,6 @@ struct WidePixelErrors {
     std::uint32_t component[3][16];  // red, green, blue
 };
 
-// Codes the first `width` columns (1 to 320; column 0 a base colour) at the
+// Codes the first `width` columns (1 to 320; black before column 0) at the
 // least total error and returns that total.
 std::uint64_t explicitBestRow(const WidePixelErrors* errors, int width, HamCode* codes);

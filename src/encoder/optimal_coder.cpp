@@ -19,13 +19,14 @@
 
 namespace {
 
-// Before column 0 only the border stands: any base colour loads from it at
-// no cost, and no colour can be changed from it.
+// Before column 0 the display shows the border, black, at no cost: any
+// base colour loads from it, and a change of one component starts from it.
 constexpr StateTables beforeRow = [] {
     StateTables tables{};
     for (int p = 0; p < 16; ++p)
         for (int q = 0; q < 16; ++q)
             tables.overRed[p][q] = tables.overGreen[p][q] = tables.overBlue[p][q] = unreachable;
+    tables.overRed[0][0] = tables.overGreen[0][0] = tables.overBlue[0][0] = 0;
     tables.least = 0;
     return tables;
 }();
@@ -206,17 +207,6 @@ template <bool Unreachable>
     after.least = static_cast<std::uint16_t>(leastLane(newLeast));
 }
 
-void columns(StateTables* tables, const PixelErrors* errors, int width)
-{
-    for (int x = 0; x < width; ++x) {
-        const StateTables& before = x == 0 ? beforeRow : tables[x - 1];
-        if (x < columnsFromUnreachable)
-            columnStep<true>(before, errors[x], tables[x]);
-        else
-            columnStep<false>(before, errors[x], tables[x]);
-    }
-}
-
 }  // namespace portable
 
 #ifdef TARV_AVX2_FORMS
@@ -389,38 +379,69 @@ __attribute__((target("avx2"))) void vectorStep(const StateTables& before, const
     after.least = static_cast<std::uint16_t>(leastLane(newLeast));
 }
 
-// The columns from 0 to width - 1.
-__attribute__((target("avx2"))) void columns(StateTables* tables, const PixelErrors* errors, int width)
-{
-    for (int x = 0; x < width; ++x) {
-        const StateTables& before = x == 0 ? beforeRow : tables[x - 1];
-        if (x < columnsFromUnreachable)
-            vectorStep<true>(before, errors[x], tables[x]);
-        else
-            vectorStep<false>(before, errors[x], tables[x]);
-    }
-}
-
 }  // namespace avx2
 
 #endif
+
+// A kernel's two forms of the column step: while the tables before still
+// hold unreachable cells, and after.
+using ColumnStep = void (*)(const StateTables& before, const PixelErrors& errors, StateTables& after);
+struct ColumnSteps {
+    ColumnStep fromUnreachable, reachable;
+};
+
+ColumnSteps stepsOf(OptimalKernel kernel)
+{
+#ifdef TARV_AVX2_FORMS
+    if (kernel == OptimalKernel::avx2) return {avx2::vectorStep<true>, avx2::vectorStep<false>};
+#endif
+    (void)kernel;
+    return {portable::columnStep<true>, portable::columnStep<false>};
+}
+
+bool sameErrors(const PixelErrors& a, const PixelErrors& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameTables(const StateTables& a, const StateTables& b)
+{
+    return a.least == b.least && std::memcmp(a.overRed, b.overRed, sizeof a.overRed) == 0 &&
+           std::memcmp(a.overGreen, b.overGreen, sizeof a.overGreen) == 0 &&
+           std::memcmp(a.overBlue, b.overBlue, sizeof a.overBlue) == 0;
+}
+
+// A column's tables are a function of the tables before and its pixel's
+// errors alone (they are kept less the least cost before). So once a
+// column's tables equal those of the column before, a column with the same
+// errors gets the same tables again, and so on to the end of a run of equal
+// pixels: such columns point at the tables they repeat instead of computing
+// them. Tables are compared only where the errors before them were equal
+// too, and only from where every column takes the same step.
+bool repeatsTheColumnBefore(const StateTables* const* tables, const PixelErrors* errors, int x)
+{
+    if (x <= columnsFromUnreachable || !sameErrors(errors[x], errors[x - 1])) return false;
+    return tables[x - 1] == tables[x - 2] ||
+           (sameErrors(errors[x - 1], errors[x - 2]) && sameTables(*tables[x - 1], *tables[x - 2]));
+}
 
 }  // namespace
 
 OptimalKernel fastestKernel() { return avx2Available() ? OptimalKernel::avx2 : OptimalKernel::portable; }
 
-OptimalCoder::OptimalCoder(OptimalKernel kernel) : kernel_(kernel), tables_(std::make_unique<StateTables[]>(rowPixels)) {}
+OptimalCoder::OptimalCoder(OptimalKernel kernel) : kernel_(kernel), storage_(std::make_unique<StateTables[]>(rowPixels)) {}
 
 std::uint32_t OptimalCoder::forwardPass(const RowErrors& errors, int width)
 {
-#ifdef TARV_AVX2_FORMS
-    if (kernel_ == OptimalKernel::avx2)
-        avx2::columns(tables_.get(), errors.pixel, width);
-    else
-#endif
-        portable::columns(tables_.get(), errors.pixel, width);
+    ColumnSteps steps = stepsOf(kernel_);
     std::uint32_t total = 0;
-    for (int column = 0; column < width; ++column) total += tables_[column].least;
+    for (int x = 0; x < width; ++x) {
+        if (repeatsTheColumnBefore(tables_.data(), errors.pixel, x)) {
+            tables_[x] = tables_[x - 1];
+        } else {
+            const StateTables& before = x == 0 ? beforeRow : *tables_[x - 1];
+            (x < columnsFromUnreachable ? steps.fromUnreachable : steps.reachable)(before, errors.pixel[x], storage_[x]);
+            tables_[x] = &storage_[x];
+        }
+        total += tables_[x]->least;
+    }
     return total;
 }
 
@@ -471,12 +492,12 @@ Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 st
 
 }  // namespace
 
-const StateTables& OptimalCoder::tablesBefore(int x) const { return x == 0 ? beforeRow : tables_[x - 1]; }
+const StateTables& OptimalCoder::tablesBefore(int x) const { return x == 0 ? beforeRow : *tables_[x - 1]; }
 
 Rgb4 OptimalCoder::cheapestState(const RowErrors& errors, int x) const
 {
-    const auto& overRed = tables_[x].overRed;
-    int cell = static_cast<int>(std::find(&overRed[0][0], &overRed[0][0] + 256, tables_[x].least) - &overRed[0][0]);
+    const auto& overRed = tables_[x]->overRed;
+    int cell = static_cast<int>(std::find(&overRed[0][0], &overRed[0][0] + 256, tables_[x]->least) - &overRed[0][0]);
     Rgb4 state{0, static_cast<std::uint8_t>(cell >> 4), static_cast<std::uint8_t>(cell & 15)};
     return cheapestAlong(tablesBefore(x), errors.pixel[x], state, componentRed);
 }
@@ -529,18 +550,20 @@ void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes,
     for (int x = width - 1; x >= 0; --x) {
         shown.pixel[x] = state;
         // A base colour loads at no more than the least cost before, below
-        // any change; column 0 holds base colours only.
-        if (x == 0 || isBaseColour(state)) {
+        // any change.
+        if (isBaseColour(state)) {
             codes.code[x] = baseColourCode(state);
             if (x > 0) state = cheapestState(errors, x - 1);
             continue;
         }
-        const StateTables& before = tables_[x - 1];
+        // In column 0 the one way in is the change of black's component
+        // that the state does not hold at 0.
+        const StateTables& before = tablesBefore(x);
         unsigned green = before.overGreen[state.red][state.blue], red = before.overRed[state.green][state.blue],
                  blue = before.overBlue[state.red][state.green];
         int component = green <= red && green <= blue ? componentGreen : red <= blue ? componentRed : componentBlue;
         static constexpr HamCode controls[3] = {hamSetRed, hamSetGreen, hamSetBlue};
         codes.code[x] = static_cast<HamCode>(controls[component] | componentOf(state, component));
-        state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component);
+        if (x > 0) state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component);
     }
 }

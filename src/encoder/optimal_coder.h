@@ -1,6 +1,8 @@
 #pragma once
-// The row-optimal HAM6 coder: of all code sequences of a row whose column 0
-// is a base colour, one whose shown colours have the least total error.
+// The row-optimal HAM6 coder: of all code sequences of a row, one whose
+// shown colours have the least total error. The display shows the border
+// colour, black, left of column 0, so column 0 may load a base colour or
+// change one component of black.
 //
 // A dynamic programme over the 4096 shown colours, without visiting them.
 // The cost of showing (r, g, b) at column x splits as
@@ -22,10 +24,13 @@
 //
 // The codes come from a trace back through the tables, which are kept for
 // every column (1.5 KiB each): from a cheapest state of the last column,
-// each column's way in is found again from the tables before it.
+// each column's way in is found again from the tables before it. In a run
+// of equal pixels the tables soon repeat from column to column; they are
+// computed and kept once for the run.
 
 #include "encoder/source_errors.h"
 
+#include <array>
 #include <memory>
 
 // The least costs after one column.
@@ -64,7 +69,10 @@ public:
 
 private:
     OptimalKernel kernel_;
-    std::unique_ptr<StateTables[]> tables_;  // one for every column
+    std::unique_ptr<StateTables[]> storage_;  // room for every column's tables
+    // Each column's tables: its own in storage_, or those of the column
+    // before, which they repeat.
+    std::array<const StateTables*, rowPixels> tables_{};
 
     const StateTables& tablesBefore(int x) const;
     Rgb4 cheapestState(const RowErrors& errors, int x) const;

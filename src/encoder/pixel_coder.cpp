@@ -47,13 +47,10 @@ Offers offersOf(const PixelErrors& errors)
 // Ties go to the base colour, then to green, red, blue, as greedy's order.
 void codePixelByPixel(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown)
 {
-    Offers offers = offersOf(errors.pixel[0]);
-    Rgb4 colour = BasePalette[offers.base];
-    codes.code[0] = static_cast<HamCode>(offers.base);
-    shown.pixel[0] = colour;
-    for (int x = 1; x < width; ++x) {
+    Rgb4 colour{0, 0, 0};  // the border, left of column 0
+    for (int x = 0; x < width; ++x) {
         const auto& e = errors.pixel[x].component;
-        offers = offersOf(errors.pixel[x]);
+        Offers offers = offersOf(errors.pixel[x]);
         int red = e[componentRed][colour.red], green = e[componentGreen][colour.green], blue = e[componentBlue][colour.blue];
         int setGreen = red + offers.error[componentGreen] + blue, setRed = offers.error[componentRed] + green + blue,
             setBlue = red + green + offers.error[componentBlue];

@@ -3,7 +3,7 @@
 // column takes the best of five codes, the dark or the bright base colour
 // nearest the source (each component at the nearer of its half's two
 // values), or a change of red, green or blue to that component's best value.
-// Column 0 takes the better base colour. About three times greedy's cost,
+// Column 0 starts from the border's black. About three times greedy's cost,
 // and no fringes where one component's change reaches the colour.
 
 #include "encoder/source_errors.h"

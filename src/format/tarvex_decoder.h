@@ -26,6 +26,13 @@ inline constexpr double fallbackFrameRate = 25;  // for playback when the header
 
 PlaybackRate playbackRate(const TarvexHeader& header);
 
+// Paula on a stock Amiga plays periods from 124 up, sample rates up to 28867 Hz.
+inline constexpr int shortestStockPeriod = 124;
+inline constexpr std::int32_t highestStockRate = colourClockHz / shortestStockPeriod;
+
+// Why a stock Amiga does not play the file as it stands; "" when it does.
+std::string beyondStockAmiga(const TarvexHeader& header);
+
 // Bit p of the code of pixel 8k + j comes from bit 7 - j of byte 40p + k.
 void unpackPlaneRow(const PlaneRow& row, CodeRow& codes);
 

@@ -1,19 +1,29 @@
 // TarvPlay on an emulated A500 (tools/amiga-run, fs-uae under Xvfb): the held
 // frame's screen against `tarvplay --frames`, the sound blocks and period that
-// the player counts, and a bad file's line.
+// the player counts, and a bad file's line; amiga-run's own ends (a display
+// that never answers, the script killed outright) and the film's names.
 
+#include "support/child_process.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
+#include "support/wait_until.h"
 #include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +35,7 @@ struct Shape {
     int frames;
 };
 
-enum class Source { Pattern, Movie, BadHeight };
+enum class Source { Pattern, ModifyFirst, Movie, BadHeight };
 
 struct AmigaCase {
     const char* name;
@@ -40,12 +50,15 @@ void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
 
 // The codes of row y of frame f, four kinds of row in turn: base colours in
 // bands, ramps of modify codes, fringes where base and modify codes alternate,
-// and single-pixel columns. Column 0 takes a base colour, as every coder writes it.
-int patternCode(int x, int y, int frame)
+// and single-pixel columns. Column 0 takes a base colour, as greedy writes it,
+// or (modifyFirst) the row's own code there, a change of the border's black
+// in every row but the bands.
+int patternCode(int x, int y, int frame, bool modifyFirst)
 {
     int kind = y % 4;
     if (kind == 0) return (x / 20 + frame + y / 4) % 16;
-    if (x == 0) return (frame + y) % 16;
+    if (x == 0 && !modifyFirst) return (frame + y) % 16;
+    if (x == 0 && kind == 3) return 16 * (1 + y / 4 % 3) + (frame + y) % 16;
     if (kind == 1) return 16 * (1 + x / 16 % 3) + (x + frame) % 16;
     if (kind == 2) return x % 2 ? 16 * (1 + x / 2 % 3) + (x * 7 + frame) % 16 : x / 2 % 16;
     if (x % (5 + frame) == 0) return 15;
@@ -78,13 +91,13 @@ Bytes tarvexHeader(const Shape& shape)
 }
 
 // The pattern, and square waves that differ by frame and by channel.
-Bytes patternFile(const Shape& shape)
+Bytes patternFile(const Shape& shape, bool modifyFirst = false)
 {
     Bytes bytes = tarvexHeader(shape);
     for (int frame = 1; frame <= shape.frames; ++frame) {
         std::array<int, 320> codes{};
         for (int y = 0; y < shape.height; ++y) {
-            for (int x = 0; x < 320; ++x) codes[static_cast<std::size_t>(x)] = patternCode(x, y, frame);
+            for (int x = 0; x < 320; ++x) codes[static_cast<std::size_t>(x)] = patternCode(x, y, frame, modifyFirst);
             appendPlaneRow(bytes, codes);
         }
         for (int channel = 0; channel < (shape.channels == 2 ? 2 : 1); ++channel)
@@ -149,14 +162,28 @@ protected:
             if (findProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
     }
 
-    // amiga-run on the test's own X server.
-    ProgramResult amigaRun(const std::vector<std::string>& arguments)
+    // amiga-run on the test's own X server, run through env with its words
+    // first (a folder to run in, the environment).
+    ProgramResult amigaRun(const std::vector<std::string>& arguments, const std::vector<std::string>& envWords = {})
     {
         XvfbDisplay display;
         if (!display.ready()) ADD_FAILURE() << "Xvfb did not start";
-        std::vector<std::string> command{"--player", TARVPLAY_AMIGA, "--timeout", "60"};
+        std::vector<std::string> command = envWords;
+        command.insert(command.end(), {AMIGA_RUN_PATH, "--player", TARVPLAY_AMIGA, "--timeout", "60"});
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return runProgram(AMIGA_RUN_PATH, command, "", 120);
+        return runProgram("/usr/bin/env", command, "", 120);
+    }
+
+    // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames writes it.
+    void expectShotShows(const std::string& trv, int frame, int height)
+    {
+        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+        ASSERT_EQ(reference.status, 0) << reference.output;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+        Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
+        EXPECT_EQ(firstDifference(expected, shot), "");
     }
 
     ScratchFolder space;
@@ -167,7 +194,8 @@ class AmigaTest : public AmigaRun, public testing::WithParamInterface<AmigaCase>
 TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 {
     const AmigaCase& c = GetParam();
-    Bytes file = c.source == Source::Movie ? convertedMovie(space) : patternFile(c.shape);
+    Bytes file = c.source == Source::Movie ? convertedMovie(space)
+                                           : patternFile(c.shape, c.source == Source::ModifyFirst);
     ASSERT_GT(file.size(), 14u);
     std::string trv = space.path("film.trv");
     ASSERT_TRUE(writeFileBytes(trv, file));
@@ -181,8 +209,9 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     ProgramResult run = amigaRun(arguments);
     ASSERT_EQ(run.status, 0) << run.output;
 
-    // Every block started shows its picture or counts it late.
-    int blocks = c.frame ? c.frame : frames;
+    // Every block started shows its picture or counts it late; a held frame
+    // is read straight from its place in the file and is the only block.
+    int blocks = c.frame ? 1 : frames;
     int shown = -1, late = -1, counted = -1, gaps = -1, played = -1;
     char mode[8] = "";
     std::size_t at = run.output.find("TarvPlay: shown ");
@@ -206,25 +235,20 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     if (!c.frame) return;
 
     EXPECT_NE(run.output.find("TarvPlay: holding frame " + std::to_string(c.frame) + "\n"), std::string::npos) << run.output;
-    ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
-    ASSERT_EQ(reference.status, 0) << reference.output;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06d.png", c.frame);
-    Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
-    EXPECT_EQ(firstDifference(expected, shot), "");
+    expectShotShows(trv, c.frame, height);
 }
 
 const AmigaCase cases[] = {
     {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0},
     {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0},
+    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0},
     {"movie_start", Source::Movie, {}, false, 1, 0},
     {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0},
     {"movie_end", Source::Movie, {}, false, movieFrames, 0},
     {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0},
     {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0},
     {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0},
-    {"slow_disk_held", Source::Movie, {}, false, movieFrames, 3},
+    {"slow_disk", Source::Movie, {}, false, 0, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
@@ -240,12 +264,172 @@ TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
     EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
 }
 
+// A film of 1.5 GB (31 000 records, sparse but for one) whose record 30 000
+// lies past 2^30 bytes: HOLD goes straight to it, as the records have one size.
+TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
+{
+    const Shape shape{200, 442, 324, 1, 1};
+    const int frames = 31000, held = 30000;
+    Bytes one = patternFile(shape);
+    ASSERT_TRUE(writeFileBytes(space.path("one.trv"), one));
+    const std::size_t record = one.size() - 14;
+    std::string big = space.path("long.trv");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(one.data()), 14);
+        out.seekp(static_cast<std::streamoff>(14 + record * (held - 1)));
+        out.write(reinterpret_cast<const char*>(one.data() + 14), static_cast<std::streamsize>(record));
+        ASSERT_TRUE(out.good());
+    }
+    std::filesystem::resize_file(big, 14 + record * frames);
+    ASSERT_GT(std::filesystem::file_size(big), std::uintmax_t{1} << 30);
+
+    ProgramResult run = amigaRun({"--pal", "--frame", std::to_string(held), "--screenshot", space.path("shot.png"), big});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: playing, frames 31000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
+    expectShotShows(space.path("one.trv"), 1, shape.height);
+}
+
+// Relative names run from the film's own folder, after "--": none reaches
+// the Amiga, whose drive ignores case, as the player's or its S folder's.
+struct NameCase {
+    const char* name;
+    const char* file;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class AmigaNames : public AmigaRun, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(AmigaNames, PlaysTheFilmWhateverItsName)
+{
+    ASSERT_TRUE(writeFileBytes(space.path(GetParam().file), patternFile({100, 320, 447, 1, 2})));
+    ProgramResult run = amigaRun({"--", GetParam().file}, {"-C", space.folder});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: shown 2 frames, 0 late, 2 sound blocks"), std::string::npos) << run.output;
+}
+
+const NameCase names[] = {{"dash_first", "-x.trv"}, {"the_players_name", "TARVPLAY"}, {"the_startup_folder", "s"}};
+
+INSTANTIATE_TEST_SUITE_P(Emulated, AmigaNames, testing::ValuesIn(names),
+                         [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+// A display that takes connections and never answers: a port of X's TCP
+// range that listens and is never read; the kernel completes the connections.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int number = 150; number < 250 && name_.empty(); ++number) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 16) == 0) {
+                fd_ = fd;
+                name_ = "127.0.0.1:" + std::to_string(number);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+    ~SilentDisplay()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    const std::string& name() const { return name_; }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+// The processes whose command line names text: a run's emulator and watchdog
+// name its scratch folder.
+std::vector<std::string> processesNaming(const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        Bytes bytes = readFileBytes(entry.path() / "cmdline");
+        std::string line(bytes.begin(), bytes.end());
+        for (char& c : line)
+            if (c == '\0') c = ' ';
+        if (line.find(text) != std::string::npos) found.push_back(pid + " " + line);
+    }
+    return found;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path());
+    return names;
+}
+
+// What a run leaves in its temporary folder and among the processes.
+std::string leftovers(const std::string& tmp)
+{
+    std::string text;
+    for (const std::string& line : processesNaming(tmp + "/amiga-run.")) text += "process " + line + "\n";
+    for (const std::string& name : entriesOf(tmp)) text += "file " + name + "\n";
+    return text;
+}
+
+TEST_F(AmigaRun, SilentDisplayEndsAtTheTimeLimit)
+{
+    SilentDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no free port for a display";
+    std::string tmp = space.path("tmp");
+    ASSERT_TRUE(std::filesystem::create_directory(tmp));
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), patternFile({100, 320, 447, 1, 2})));
+    ProgramResult run = runProgram("/usr/bin/env", {"DISPLAY=" + display.name(), "TMPDIR=" + tmp, AMIGA_RUN_PATH,
+                                                    "--player", TARVPLAY_AMIGA, "--timeout", "5", space.path("film.trv")},
+                                   "", 60);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("amiga-run: the emulator did not end within 5 s\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(waitUntil([&] { return leftovers(tmp).empty(); }, 20)) << leftovers(tmp);
+}
+
+TEST_F(AmigaRun, KilledRunLeavesNoEmulatorNorFolder)
+{
+    XvfbDisplay display;
+    ASSERT_TRUE(display.ready());
+    std::string tmp = space.path("tmp"), film = space.path("film.trv");
+    ASSERT_TRUE(std::filesystem::create_directory(tmp));
+    ASSERT_TRUE(writeFileBytes(film, patternFile({100, 320, 447, 1, 2})));
+    ChildFiles files;
+    files.output = space.path("run.txt");
+    // Recording runs the emulator in real time, so it is still booting when the script is killed.
+    ChildProcess run = startProgram("/usr/bin/env", {"TMPDIR=" + tmp, AMIGA_RUN_PATH, "--player", TARVPLAY_AMIGA,
+                                                     "--record", space.path("sound.wav"), film}, files);
+    ASSERT_TRUE(waitUntil([&] { return !processesNaming("fs-uae " + tmp).empty(); }));
+
+    // The film reaches the emulator as a link, never copied.
+    std::vector<std::string> runs = entriesOf(tmp);
+    ASSERT_EQ(runs.size(), 1u);
+    std::filesystem::path linked = runs[0] + "/film/film.trv";
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+    EXPECT_EQ(std::filesystem::read_symlink(linked), std::filesystem::canonical(film));
+
+    run.signal(SIGKILL);
+    EXPECT_EQ(run.waitForExit(), 128 + SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return leftovers(tmp).empty(); }, 20)) << leftovers(tmp);
+}
+
 class AmigaInstall : public testing::Test {
 protected:
     ScratchFolder space;
 };
 
-TEST_F(AmigaInstall, PlayerAndManualPageInPlace)
+TEST_F(AmigaInstall, PlayerEmulatorRunAndManualPageInPlace)
 {
     std::string prefix = space.path("prefix");
     ProgramResult installed = runProgram(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix}, "");
@@ -257,6 +441,12 @@ TEST_F(AmigaInstall, PlayerAndManualPageInPlace)
     EXPECT_EQ(lint.output, "") << "groff warns about the page";
     if (std::string(TARVPLAY_AMIGA).empty()) GTEST_SKIP() << "TarvPlay is not built: the m68k-linux-gnu binutils are not installed";
     EXPECT_EQ(firstDifference(readFileBytes(TARVPLAY_AMIGA), readFileBytes(prefix + "/share/tarvconv/amiga/TarvPlay")), "");
+
+    // The emulator run, installed, finds the installed player: it goes on to look for a display.
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), patternFile({100, 320, 447, 1, 1})));
+    ProgramResult run = runProgram("/usr/bin/env", {"-u", "DISPLAY", prefix + "/bin/tarvplay-amiga-run", space.path("film.trv")}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "tarvplay-amiga-run: no X display: run it under xvfb-run\n");
 }
 
 }  // namespace

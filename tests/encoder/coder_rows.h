@@ -50,17 +50,34 @@ inline unsigned decodedError(const RowErrors& errors, const CodeRow& codes, int 
 }
 
 // Rows that probe the coders: noise, drifting colours, hard edges between
-// extremes (the largest errors there are), and 5-bit rows of each.
-enum class RowKind { noise, drift, extremes, noiseFive, driftFive };
-inline constexpr RowKind allRowKinds[] = {RowKind::noise, RowKind::drift, RowKind::extremes, RowKind::noiseFive,
-                                          RowKind::driftFive};
+// extremes (the largest errors there are), runs of equal pixels of every
+// length from 1 to 24 (where the optimal coder's tables repeat), and 5-bit
+// rows of each.
+enum class RowKind { noise, drift, extremes, runs, noiseFive, driftFive, runsFive };
+inline constexpr RowKind allRowKinds[] = {RowKind::noise,     RowKind::drift,     RowKind::extremes, RowKind::runs,
+                                          RowKind::noiseFive, RowKind::driftFive, RowKind::runsFive};
+
+// Runs of 1, 2, ... 24 pixels, then 1 again, each of a colour of its own.
+inline void fillRuns(std::mt19937& random, std::uint8_t* const (&components)[3], int top)
+{
+    for (int x = 0, run = 0; x < rowPixels; ++run) {
+        std::uint8_t colour[3];
+        for (auto& value : colour) value = static_cast<std::uint8_t>(random() % (top + 1));
+        for (int i = 0; i <= run % 24 && x < rowPixels; ++i, ++x)
+            for (int c = 0; c < 3; ++c) components[c][x] = colour[c];
+    }
+}
 
 inline SourceRow randomRow(std::mt19937& random, RowKind kind)
 {
-    bool five = kind == RowKind::noiseFive || kind == RowKind::driftFive;
+    bool five = kind == RowKind::noiseFive || kind == RowKind::driftFive || kind == RowKind::runsFive;
     int top = five ? 31 : 255;
     SourceRow row{five ? SourceDepth::fiveBits : SourceDepth::eightBits, {}, {}, {}};
-    std::uint8_t* components[3] = {row.red, row.green, row.blue};
+    std::uint8_t* const components[3] = {row.red, row.green, row.blue};
+    if (kind == RowKind::runs || kind == RowKind::runsFive) {
+        fillRuns(random, components, top);
+        return row;
+    }
     for (auto* component : components) {
         int value = static_cast<int>(random() % (top + 1));
         for (int x = 0; x < rowPixels; ++x) {

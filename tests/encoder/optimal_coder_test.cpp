@@ -12,8 +12,8 @@
 namespace {
 
 // The least total error over every code sequence of the first `width`
-// columns (column 0 a base code), searched whole; a branch is dropped only
-// once it costs at least the best found.
+// columns, from the border's black, searched whole; a branch is dropped
+// only once it costs at least the best found.
 unsigned bruteForceBest(const RowErrors& errors, int width)
 {
     unsigned best = ~0u;
@@ -23,7 +23,7 @@ unsigned bruteForceBest(const RowErrors& errors, int width)
             best = sum;
             return;
         }
-        for (int code = 0; code < (x == 0 ? 16 : 64); ++code) {
+        for (int code = 0; code < 64; ++code) {
             Rgb4 next = holdAndModify(static_cast<HamCode>(code), shown);
             search(x + 1, next, sum + static_cast<unsigned>(shownError(errors.pixel[x], next)));
         }
@@ -62,6 +62,9 @@ const ShortRow shortRows[] = {
     {"colours between steps", {{8, 25, 42}, {59, 76, 93}, {110, 127, 144}, {161, 178, 195}, {212, 229, 246}},
      SourceDepth::eightBits},
     {"five-bit ramp", {{1, 30, 7}, {9, 22, 15}, {17, 14, 23}, {25, 6, 31}, {31, 0, 27}}, SourceDepth::fiveBits},
+    // Column 0 changes black's blue, then red: no base colour comes near.
+    {"navy from the border", {{0, 0, 119}, {119, 0, 119}, {119, 0, 119}, {119, 0, 119}, {119, 0, 119}},
+     SourceDepth::eightBits},
 };
 
 TEST(OptimalCoder, ShortRowsReachTheOptimumThatBruteForceFinds)
@@ -77,6 +80,21 @@ TEST(OptimalCoder, ShortRowsReachTheOptimumThatBruteForceFinds)
             EXPECT_EQ(coder.codeRow(errors, width, codes, shown), best) << row.name << ", " << kernelName(kernel);
             EXPECT_EQ(decodedError(errors, codes, width), best) << row.name << ", " << kernelName(kernel);
         }
+    }
+}
+
+// Column 0 changes a component of black where that shows the source
+// exactly, and the trace says so in its codes.
+TEST(OptimalCoder, ColumnZeroChangesTheBordersBlack)
+{
+    RowErrors errors = errorsOf(sourceRow(shortRows[6].pixels));
+    for (OptimalKernel kernel : kernelsHere()) {
+        OptimalCoder coder(kernel);
+        CodeRow codes{};
+        ShownRow shown{};
+        EXPECT_EQ(coder.codeRow(errors, 5, codes, shown), 0u) << kernelName(kernel);
+        EXPECT_EQ(codes.code[0], hamSetBlue | 7) << kernelName(kernel);
+        EXPECT_EQ(codes.code[1], hamSetRed | 7) << kernelName(kernel);
     }
 }
 
@@ -128,7 +146,6 @@ TEST(OptimalCoder, TracedCodesCostTheForwardTotalAndShowWhatTheyDecodeTo)
                 ASSERT_EQ(decodedError(errors, codes, rowPixels), total) << kernelName(kernel) << ", round " << round;
                 std::vector<Rgb4> decoded = decodeCodes(codes, rowPixels);
                 ASSERT_TRUE(std::equal(decoded.begin(), decoded.end(), shown.pixel)) << kernelName(kernel);
-                ASSERT_LT(codes.code[0], 16) << "column 0 takes a base colour";
             }
         }
     }

@@ -64,10 +64,14 @@ TEST(PixelCoder, WorkedRow)
     const int expected[] = {15, 4, hamSetRed | 15, hamSetBlue | 1, 0};
     for (int x = 0; x < 5; ++x) EXPECT_EQ(codes.code[x], expected[x]) << "column " << x;
     EXPECT_EQ(shown.pixel[3], (Rgb4{15, 0, 1}));
+    // Dark blue is one change from the border's black.
+    codePixelByPixel(errorsOf(sourceRow({{0, 0, 119}})), 1, codes, shown);
+    EXPECT_EQ(codes.code[0], hamSetBlue | 7);
 }
 
 // Every coder through the one interface: what it says is shown is what the
-// codes decode to, column 0 is a base colour, and no coder beats the optimum.
+// codes decode to, greedy's column 0 is a base colour, and no coder beats
+// the optimum.
 TEST(RowCoder, EveryCoderShowsWhatItsCodesDecodeTo)
 {
     std::mt19937 random(7);
@@ -85,7 +89,9 @@ TEST(RowCoder, EveryCoderShowsWhatItsCodesDecodeTo)
                 ColourRow decoded;
                 decodeHamRow(codes, decoded);
                 ASSERT_TRUE(std::equal(shown.pixel, shown.pixel + rowPixels, decoded.pixel));
-                ASSERT_LT(codes.code[0], 16);
+                if (coder == &greedy || coder == &dithered) {
+                    ASSERT_LT(codes.code[0], 16);
+                }
                 unsigned total = decodedError(errors, codes, rowPixels);
                 if (coder == &optimal) optimum = total;
                 ASSERT_GE(total, optimum);

@@ -127,7 +127,7 @@ TEST_P(TarvmakeDuration, GivesDurationTimesFpsFramesAllWithSound)
         const std::uint8_t* sound = recordSound(trv, layout, f);
         int loudest = 0;
         for (int i = 0; i < layout.samplesPerFrame; ++i) loudest = std::max(loudest, std::abs(int{static_cast<std::int8_t>(sound[i])}));
-        EXPECT_GT(loudest, 8) << "frame " << f;  // the sine peaks at 16
+        EXPECT_GT(loudest, 8) << "frame " << f;  // the sine peaks at 16 before it is normalized
     }
 }
 
@@ -178,7 +178,10 @@ const RefusalCase refusalCases[] = {
     {"unknown_option", {"--bogus", "@clip", "@folder/out.trv"}, {}, 2, "unknown option --bogus"},
     {"fps_range", {"--fps", "0", "@clip", "@folder/out.trv"}, {}, 2, "--fps takes a whole number from 1 to 60"},
     {"height_range", {"--height=217", "@clip", "@folder/out.trv"}, {}, 2, "from 1 to 216, not '217'"},
-    {"rate_range", {"--rate", "40000", "@clip", "@folder/out.trv"}, {}, 2, "from 110 to 32767"},
+    {"rate_range", {"--rate", "100", "@clip", "@folder/out.trv"}, {}, 2, "--rate takes a whole number from 110 to 28867"},
+    {"rate_beyond_paula", {"--rate", "28868", "@clip", "@folder/out.trv"}, {}, 2,
+     "--rate 28868 needs Paula period 123, below the 124 a stock Amiga plays: the rate can be at most 28867"},
+    {"rate_far_beyond_paula", {"--rate=30000", "@clip", "@folder/out.trv"}, {}, 2, "--rate 30000 needs Paula period 119"},
     {"no_samples", {"--rate", "110", "--fps", "60", "@clip", "@folder/out.trv"}, {}, 2, "gives no samples per frame"},
     {"rev101_samples", {"--rev101", "--fps", "1", "@clip", "@folder/out.trv"}, {}, 2, "at most 4096 samples"},
     {"bad_time", {"--start", "1:xx", "@clip", "@folder/out.trv"}, {}, 2, "--start takes a time"},

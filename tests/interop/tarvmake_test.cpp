@@ -21,7 +21,7 @@ namespace {
 // runs every test in a process of its own).
 struct Clips {
     std::string folder;
-    std::string made[3];
+    std::string made[5];
 
     const std::string& clip(int which, const char* name, const std::vector<std::string>& arguments)
     {
@@ -47,12 +47,15 @@ struct Clips {
         return clip(1, "pattern.mkv",
                     {"-f", "lavfi", "-i", "testsrc2=size=320x200:rate=25", "-t", "1", "-c:v", "mpeg4", "-q:v", "2"});
     }
-    // 2 s of a 440 Hz sine at 1/8 of full scale, with a grey picture
-    const std::string& quiet()
+    // 2 s of a 440 Hz sine at 1/8 of full scale in each of 1, 2 or 6 channels (5.1), with a grey picture
+    const std::string& quiet(int channels = 1)
     {
-        return clip(2, "quiet.mkv",
+        std::string sine = "0.125*sin(2*PI*440*t)", each = sine;
+        for (int c = 1; c < channels; ++c) each += "|" + sine;
+        const char* layout = channels == 6 ? "5.1" : channels == 2 ? "stereo" : "mono";
+        return clip(channels == 6 ? 4 : channels + 1, (std::string("quiet_") + layout + ".mkv").c_str(),
                     {"-f", "lavfi", "-i", "color=gray:s=64x48:r=25", "-f", "lavfi", "-i",
-                     "aevalsrc=0.125*sin(2*PI*440*t):s=44100", "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+                     "aevalsrc=" + each + ":s=44100:c=" + layout, "-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
     }
 };
 
@@ -162,7 +165,7 @@ TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
     ProgramResult run = tarvmake({"--stereo", clips.halves(), folder + "/out.trv"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, folder + "/out.trv: 50 frames of 320 x 200 at 25 fps, 11000 Hz stereo (440 samples a "
-                                   "frame, period 325), 2444014 bytes, 1193 KB/s\n");
+                                   "frame, period 325), normalized (+21.1 dB), 2444014 bytes, 1193 KB/s\n");
     Bytes trv = readFileBytes(folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
     ASSERT_EQ(layout.records, 50);
@@ -177,27 +180,50 @@ TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
 
 struct GainCase {
     const char* name;
+    int sourceChannels;
     std::vector<std::string> options;
-    int peak;  // of the signed samples
+    int peak;             // of the signed samples
+    const char* warning;  // the clipping warning, or none
 };
 
 TEST_F(TarvmakeMakes, GainAndNormalizeRaiseTheSound)
 {
-    // A sine at 1/8 of full scale peaks at 16 of 128.
-    const GainCase cases[] = {{"as_it_is", {}, 16},
-                              {"gain_6", {"--gain", "6"}, 32},
-                              {"normalize", {"--normalize"}, 127},
-                              {"normalize_minus_6", {"--normalize", "--gain=-6"}, 64}};
+    // A sine at 1/8 of full scale peaks at 16 of 128, also mixed down from
+    // the same sine in every channel (5.1's low frequency channel aside).
+    // Raised 6 dB past full scale, a sine is cut where it stands above half
+    // its peak: two thirds of the time.
+    const GainCase cases[] = {
+        {"as_it_is", 1, {"--no-normalize"}, 16, nullptr},
+        {"gain_6", 1, {"--no-normalize", "--gain", "6"}, 32, nullptr},
+        {"normalized_by_default", 1, {}, 127, nullptr},
+        {"normalize_minus_6", 1, {"--normalize", "--gain=-6"}, 64, nullptr},
+        {"normalize_plus_6_clips", 1, {"--gain=6"}, 127, "warning: --gain 6 pushes 6"},
+        {"gain_30_clips", 1, {"--no-normalize", "--gain=30"}, 127, "warning: --gain 30 pushes 8"},
+        {"stereo_as_it_is", 2, {"--no-normalize"}, 16, nullptr},
+        {"stereo_normalize", 2, {}, 127, nullptr},
+        {"stereo_normalize_kept_stereo", 2, {"--stereo"}, 127, nullptr},
+        {"5.1_as_it_is", 6, {"--no-normalize"}, 16, nullptr},
+        {"5.1_normalize", 6, {}, 127, nullptr},
+        {"5.1_normalize_stereo", 6, {"--stereo"}, 127, nullptr}};
     for (const GainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes trv = tarvexFrom(c.options, clips.quiet(), folder + "/out.trv");
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--duration", "0.4", clips.quiet(c.sourceChannels), folder + "/out.trv"});
+        ProgramResult run = tarvmake(arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("warning") != std::string::npos, c.warning != nullptr) << run.output;
+        if (c.warning) {
+            EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+        }
+        Bytes trv = readFileBytes(folder + "/out.trv");
         TarvexLayout layout = readTarvexLayout(trv);
         int peak = 0;
         for (std::int64_t f = 0; f < layout.records; ++f) {
             const std::uint8_t* sound = recordSound(trv, layout, f);
-            for (int i = 0; i < layout.samplesPerFrame; ++i) peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(sound[i])}));
+            for (int i = 0; i < layout.samplesPerFrame * layout.channels; ++i)
+                peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(sound[i])}));
         }
-        EXPECT_NEAR(peak, c.peak, 2);
+        EXPECT_NEAR(peak, c.peak, 1);
     }
 }
 

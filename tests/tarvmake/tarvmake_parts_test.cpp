@@ -9,17 +9,20 @@
 #include "geometry.h"
 #include "options.h"
 #include "picture_error.h"
+#include "sound_levels.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
 #include "encoder/ham_encoder.h"
 #include "encoder/row_coder.h"
+#include "platform/usable_cores.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <sched.h>
 
 namespace {
 
@@ -282,11 +285,17 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     EXPECT_EQ(o.coder, CoderKind::optimal);
     EXPECT_FALSE(o.dither);
     EXPECT_FALSE(o.stats);
+    EXPECT_TRUE(o.normalize);
 
     auto dashed = parseCommandLine({"--fps=12", "--", "-in.mkv", "--out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
     EXPECT_EQ(std::get<Options>(dashed).input, "-in.mkv");
     EXPECT_EQ(std::get<Options>(dashed).rate, 11016);
+
+    // The highest rate Paula plays on a stock Amiga.
+    auto highest = parseCommandLine({"--rate", "28867", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(highest));
+    EXPECT_EQ(paulaPeriod(std::get<Options>(highest)), 124);
 }
 
 struct CoderLine {
@@ -327,6 +336,19 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
     EXPECT_TRUE(std::get<Options>(stats).stats);
 }
 
+TEST(SoundLevels, TheLoudestSampleAndTheShareAGainCuts)
+{
+    SoundLevels levels;
+    EXPECT_EQ(levels.shareClippedAt(100), 0);
+    const float samples[] = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.6f, 0.7f, -0.8f, 0.9f, -0.95f};
+    levels.add(samples, 10);
+    EXPECT_FLOAT_EQ(levels.peak(), 0.95f);
+    EXPECT_EQ(levels.shareClippedAt(1), 0);
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(2), 0.5);  // 0.5 itself reaches full scale and is not cut
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.95), 0);
+    EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.39), 0.7);
+}
+
 TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
 {
     FrameImage black{};  // every code 0: black shown everywhere
@@ -345,6 +367,22 @@ TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
     EXPECT_EQ(mean.summary(), "mean PSNR 30.00 dB over 1 frame, 1 more shown exactly");
     mean.add(31.0);
     EXPECT_EQ(mean.summary(), "mean PSNR 30.50 dB over 2 frames, 1 more shown exactly");
+}
+
+// The default thread count follows the affinity mask, as taskset narrows it.
+TEST(UsableCores, CountsTheAffinityMask)
+{
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usableCores(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    int pinned = usableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(pinned, 1);
 }
 
 }  // namespace

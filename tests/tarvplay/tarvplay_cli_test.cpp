@@ -34,10 +34,12 @@ TEST(TarvplayInfo, HeaderPlaybackValuesAndRecords)
                               "frames: 3\n"
                               "duration: 0.120 s\n"
                               "record size: 9200 bytes (8880 picture, 320 sound)\n"
-                              "end: a whole record\n");
+                              "end: a whole record\n"
+                              "data rate: 225 KB/s to read, at 25.025 frames per second\n"
+                              "Amiga: a stock machine plays it\n");
 }
 
-TEST(TarvplayInfo, SaysWhatPlaybackDoesWithoutAUsableRate)
+TEST(TarvplayInfo, SaysWhatPlaybackAndAStockAmigaDoWithUnusualRates)
 {
     struct Case {
         TarvexHeader header;
@@ -54,6 +56,18 @@ TEST(TarvplayInfo, SaysWhatPlaybackDoesWithoutAUsableRate)
          "frame rate: none (playback takes 25 frames per second, without sound)\n"
          "frames: 2\n"
          "duration: unknown\n"},
+        // One period below what Paula plays on a stock machine; a silent file's period plays no part.
+        {{1146, 123, 1, 200, 320},
+         "sample rate: 29102 Hz (3579545 / 123)\n"
+         "frame rate: 25.394 frames per second\n"
+         "frames: 2\n"
+         "duration: 0.079 s\n"
+         "record size: 49146 bytes (48000 picture, 1146 sound)\n"
+         "end: a whole record\n"
+         "data rate: 1219 KB/s to read, at 25.394 frames per second\n"
+         "Amiga: beyond a stock machine: Paula plays periods from 124 up, not 123 (28867 Hz at most)\n"},
+        {{1146, 124, 1, 200, 320}, "Amiga: a stock machine plays it\n"},
+        {{0, 0, 1, 100, 320}, "data rate: 586 KB/s to read, at 25.000 frames per second\nAmiga: a stock machine plays it\n"},
     };
     ScratchFolder folder;
     std::string path = folder.path("file.trv");

@@ -1,10 +1,13 @@
 // Writes a short synthetic movie and its sound, made to show what the
-// converter does with flat areas, gradients, sharp edges and motion:
+// coders do with flat areas, gradients, sharp edges and motion:
 // sample.avi (320 x 200 RGB555, 25 frames per second, 4 seconds) and
-// sample.wav (8-bit mono, 11025 Hz, a major chord).
+// sample.wav (8-bit mono, 11025 Hz, a major chord), the converters' two
+// inputs, and sample-film.avi, the same pictures and sound in one file
+// as any movie brings them to tarvmake.
 
 #include "riff/riff_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -58,6 +61,73 @@ Bytes chord()
     return samples;
 }
 
+// The sound as a second stream of an AVI: its stream header and format
+// (8-bit PCM, one byte a sample).
+void addSoundStream(RiffBuilder& riff)
+{
+    beginList(riff, "strl");
+    Bytes header = streamHeaderData("auds");
+    Bytes fields;
+    putLe32(fields, 1);           // scale
+    putLe32(fields, sampleRate);  // rate: samples a second
+    putLe32(fields, 0);           // start
+    putLe32(fields, sampleRate * frameCount / framesPerSecond);  // length
+    std::copy(fields.begin(), fields.end(), header.begin() + 20);
+    header[44] = 1;  // sample size
+    addChunk(riff, "strh", header);
+    Bytes format;
+    putLe16(format, 1);  // PCM
+    putLe16(format, 1);  // mono
+    putLe32(format, sampleRate);
+    putLe32(format, sampleRate);  // bytes a second
+    putLe16(format, 1);           // block align
+    putLe16(format, 8);           // bits a sample
+    addChunk(riff, "strf", format);
+    endList(riff);
+}
+
+MovieHeader sampleHeader()
+{
+    MovieHeader movie;
+    movie.microsecondsPerFrame = 1000000 / framesPerSecond;
+    movie.frames = frameCount;
+    movie.height = height;
+    return movie;
+}
+
+Bytes pictureMovie()
+{
+    RiffBuilder riff;
+    beginMovie(riff, sampleHeader());
+    for (int frame = 0; frame < frameCount; ++frame) addChunk(riff, "00dc", sampleFrame(frame));
+    return finishRiff(riff);
+}
+
+// Pictures and sound interleaved, a frame's sound beside its picture.
+Bytes film(const Bytes& sound)
+{
+    RiffBuilder riff;
+    beginRiff(riff, "AVI ");
+    beginList(riff, "hdrl");
+    Bytes mainHeader = mainHeaderData(sampleHeader());
+    mainHeader[24] = 2;  // streams
+    addChunk(riff, "avih", mainHeader);
+    beginList(riff, "strl");
+    addChunk(riff, "strh", streamHeaderData("vids"));
+    addChunk(riff, "strf", videoFormatData(sampleHeader()));
+    endList(riff);
+    addSoundStream(riff);
+    endList(riff);
+    beginList(riff, "movi");
+    std::size_t perFrame = sound.size() / frameCount;
+    for (int frame = 0; frame < frameCount; ++frame) {
+        addChunk(riff, "00dc", sampleFrame(frame));
+        auto from = sound.begin() + static_cast<std::ptrdiff_t>(perFrame * static_cast<std::size_t>(frame));
+        addChunk(riff, "01wb", Bytes(from, frame + 1 == frameCount ? sound.end() : from + static_cast<std::ptrdiff_t>(perFrame)));
+    }
+    return finishRiff(riff);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -67,15 +137,9 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string directory = argv[1];
-    RiffBuilder riff;
-    MovieHeader movie;
-    movie.microsecondsPerFrame = 1000000 / framesPerSecond;
-    movie.frames = frameCount;
-    movie.height = height;
-    beginMovie(riff, movie);
-    for (int frame = 0; frame < frameCount; ++frame) addChunk(riff, "00dc", sampleFrame(frame));
-    Bytes avi = finishRiff(riff);
-    for (const auto& [name, bytes] : {std::pair{"/sample.avi", avi}, std::pair{"/sample.wav", wavFile(sampleRate, 1, chord())}}) {
+    Bytes sound = chord();
+    for (const auto& [name, bytes] : {std::pair{"/sample.avi", pictureMovie()}, std::pair{"/sample.wav", wavFile(sampleRate, 1, sound)},
+                                      std::pair{"/sample-film.avi", film(sound)}}) {
         if (!writeFileBytes(directory + name, bytes)) {
             std::fprintf(stderr, "samplemovie: cannot write %s%s\n", directory.c_str(), name);
             return 1;

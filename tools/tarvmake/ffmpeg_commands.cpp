@@ -101,10 +101,16 @@ std::vector<std::string> readInput(const Options& options, const MovieInput& inp
 // Timestamps counted from the first instant.
 std::string fromFirst(double first) { return "PTS-" + secondsText(first) + "/TB"; }
 
+// The channels are mixed down (or up) here, before any gain, with the
+// mixing weights scaled so that no mix exceeds full scale, whatever sample
+// format this filter puts out: left to itself, ffmpeg scales them only when
+// it mixes into integers, so that the floats of the loudest sample's run
+// would be louder than the samples written.
 std::string soundFilters(const Options& options, double first, double gainDb)
 {
     std::string filters = "asetpts=" + fromFirst(first) + ",aresample=" + std::to_string(options.rate) +
-                          ":async=1:first_pts=0";
+                          ":async=1:first_pts=0:out_chlayout=" + (options.channels == 2 ? "stereo" : "mono") +
+                          ":rematrix_maxval=1";
     if (gainDb != 0) filters += ",volume=" + secondsText(gainDb) + "dB";
     return filters;
 }

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "audio/wav_reader.h"
+#include "format/tarvex_decoder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 
 namespace {
 
-const char helpText[] =
+const char usageText[] =
     R"(Usage: tarvmake [options] INPUT OUTPUT.trv
 
 Converts any movie that ffmpeg reads (a file, an image sequence such as
@@ -17,43 +18,10 @@ decodes and scales the pictures and the sound; tarvmake codes every frame as
 tarvconv does and writes each record as soon as it is coded.
 
 Options (defaults in brackets):
-  --fps N            frames per second, 1 to 60 [25]
-  --height N         picture lines, 1 to 216 [200]
-  --fit MODE         letterbox: the whole picture with black bars;
-                     crop: fill the frame, cutting the edges [letterbox]
-  --aspect DISPLAY   the screen the file is made for: ntsc (320 x 200 fills
-                     a 4:3 screen), pal (320 x 256 fills it) or square
-                     pixels [ntsc]
-  --rate HZ          sample rate, 110 to 32767; Paula plays up to 28867 Hz
-                     (period 124) on a stock machine [the highest multiple of
-                     2 x fps not above 11025: 11000 at 25 fps]
-  --mono, --stereo   one or two sound channels [--mono]
-  --gain DB          raise (or lower, below 0) the sound by DB decibels [0]
-  --normalize        raise the sound so that its loudest sample is full
-                     scale (before --gain); reads the sound twice
-  --coder NAME       the HAM6 coder: optimal, each row at its least error
-                     against the source; pixel, each pixel the best of five
-                     codes; greedy, as the converters code [optimal]
-  --dither, --no-dither
-                     greedy's checkerboard dithering of the dropped colour
-                     bits [off]
-  --start TIME       where to begin in INPUT: seconds or [HH:]MM:SS[.frac] [0]
-  --duration TIME    how much to convert [to the end]
-  --rev101           code as tarvconv101 (revision 1.01: greedy with an
-                     alternating rounding, at most 4096 samples a frame)
-  --threads N        coding threads, 1 to 256 [one per core]
-  --stats            print the mean PSNR of the coded pictures against the
-                     scaled frames (each frame's too with --verbose)
-  --keep-inputs DIR  also write DIR/movie.avi and DIR/sound.wav, the inputs
-                     from which the converter writes the same file as
-                     --coder greedy
-  --force            replace an OUTPUT that is not a Tarvex file
-  --quiet            no progress line, no summary
-  --verbose          show ffmpeg's warnings (and each frame's PSNR with
-                     --stats)
-  -h, --help         show this text
-  --version          show the version
+)";
 
+const char endText[] =
+    R"(
 The output is written to a temporary file beside OUTPUT and renamed when it
 is complete. Exit status: 0 converted, 1 a step failed, 2 bad options,
 128 + n when signal n ended it.
@@ -81,115 +49,250 @@ std::optional<double> decibels(const std::string& text)
     return value;
 }
 
-const char* const valueOptions[] = {"--fps",   "--height", "--rate",     "--fit",        "--aspect", "--start",
-                                    "--duration", "--gain", "--coder", "--threads", "--keep-inputs"};
-
-bool takesValue(const std::string& name)
-{
-    for (const char* option : valueOptions)
-        if (name == option) return true;
-    return false;
-}
-
-class Parser {
-public:
-    std::optional<UsageError> option(const std::string& name, const std::string& value);
-    std::optional<UsageError> positional(const std::string& argument);
+struct Parser {
     Options options;
     int positionals = 0;
     bool coderGiven = false, ditherGiven = false;
+    std::optional<ShowText> shown;  // --help or --version: printed instead of a run
 };
 
-UsageError rangeError(const std::string& name, Range range, const std::string& value)
+using OptionResult = std::optional<UsageError>;
+using OptionAction = OptionResult (*)(Parser&, const std::string& name, const std::string& value);
+
+// One row an option: its name, the name of its value (none for a switch), its
+// lines in --help and what it does. A row without help lines is shown on one
+// line with the row below it ("--mono, --stereo").
+struct OptionRow {
+    const char* name;
+    const char* valueName;
+    const char* help;
+    OptionAction action;
+};
+
+OptionResult rangeError(const std::string& name, Range range, const std::string& value)
 {
     return UsageError{name + " takes a whole number from " + std::to_string(range.low) + " to " +
                       std::to_string(range.high) + ", not '" + value + "'"};
 }
 
-std::optional<UsageError> setNumber(int& field, const std::string& name, const std::string& value, Range range)
+template <int Options::*field, int low, int high>
+OptionResult setWhole(Parser& parser, const std::string& name, const std::string& value)
 {
-    std::optional<int> number = wholeNumber(value, range);
-    if (!number) return rangeError(name, range, value);
-    field = *number;
+    std::optional<int> number = wholeNumber(value, {low, high});
+    if (!number) return rangeError(name, {low, high}, value);
+    parser.options.*field = *number;
     return std::nullopt;
 }
 
-std::optional<UsageError> setTime(std::optional<double>& field, const std::string& name, const std::string& value)
+OptionResult setTime(std::optional<double>& field, const std::string& name, const std::string& value)
 {
     field = parseTime(value);
     if (!field) return UsageError{name + " takes a time such as 90, 1:30 or 00:01:30.5, not '" + value + "'"};
     return std::nullopt;
 }
 
-std::optional<UsageError> Parser::option(const std::string& name, const std::string& value)
+template <auto Options::*field, auto value>
+OptionResult setSwitch(Parser& parser, const std::string&, const std::string&)
 {
-    Options& o = options;
-    if (name == "--fps") return setNumber(o.fps, name, value, {1, 60});
-    if (name == "--height") return setNumber(o.height, name, value, {1, 216});
-    if (name == "--rate") return setNumber(o.rate, name, value, {110, 32767});
-    if (name == "--threads") return setNumber(o.threads, name, value, {1, 256});
-    if (name == "--start") return setTime(o.start, name, value);
-    if (name == "--duration") {
-        if (auto error = setTime(o.duration, name, value)) return error;
-        if (*o.duration <= 0) return UsageError{"--duration must be longer than 0"};
-        return std::nullopt;
-    }
-    if (name == "--fit") {
-        if (value == "letterbox") o.fit = Fit::letterbox;
-        else if (value == "crop") o.fit = Fit::crop;
-        else return UsageError{"--fit takes letterbox or crop, not '" + value + "'"};
-        return std::nullopt;
-    }
-    if (name == "--aspect") {
-        if (value == "ntsc") o.aspect = Aspect::ntsc;
-        else if (value == "pal") o.aspect = Aspect::pal;
-        else if (value == "square") o.aspect = Aspect::square;
-        else return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
-        return std::nullopt;
-    }
-    if (name == "--coder") {
-        std::optional<CoderKind> kind = coderKindNamed(value);
-        if (!kind) return UsageError{"--coder takes optimal, pixel or greedy, not '" + value + "'"};
-        o.coder = *kind;
-        coderGiven = true;
-        return std::nullopt;
-    }
-    if (name == "--gain") {
-        std::optional<double> gain = decibels(value);
-        if (!gain) return UsageError{"--gain takes decibels from -60 to 60, such as 6 or -3.5, not '" + value + "'"};
-        o.gainDb = *gain;
-        return std::nullopt;
-    }
-    if (name == "--keep-inputs") {
-        if (value.empty()) return UsageError{"--keep-inputs needs a folder"};
-        o.keepInputs = value;
-        return std::nullopt;
-    }
-    if (name == "--mono") o.channels = 1;
-    else if (name == "--stereo") o.channels = 2;
-    else if (name == "--dither") o.dither = ditherGiven = true;
-    else if (name == "--no-dither") o.dither = false;
-    else if (name == "--stats") o.stats = true;
-    else if (name == "--rev101") o.revision = Revision::rev101;
-    else if (name == "--normalize") o.normalize = true;
-    else if (name == "--quiet") o.quiet = true;
-    else if (name == "--verbose") o.verbose = true;
-    else if (name == "--force") o.force = true;
-    else return UsageError{"unknown option " + name};
+    parser.options.*field = value;
     return std::nullopt;
 }
 
-std::optional<UsageError> Parser::positional(const std::string& argument)
+// A rate above what Paula plays on a stock Amiga is refused with its reason.
+OptionResult setRate(Parser& parser, const std::string& name, const std::string& value)
 {
-    ++positionals;
-    if (positionals == 1) options.input = argument;
-    else if (positionals == 2) options.output = argument;
+    if (std::optional<int> rate = wholeNumber(value, {highestStockRate + 1, 999999999}))
+        return UsageError{name + " " + value + " needs Paula period " + std::to_string(colourClockHz / *rate) +
+                          ", below the " + std::to_string(shortestStockPeriod) +
+                          " a stock Amiga plays: the rate can be at most " + std::to_string(highestStockRate)};
+    return setWhole<&Options::rate, 110, highestStockRate>(parser, name, value);
+}
+
+OptionResult setStart(Parser& parser, const std::string& name, const std::string& value)
+{
+    return setTime(parser.options.start, name, value);
+}
+
+OptionResult setDuration(Parser& parser, const std::string& name, const std::string& value)
+{
+    if (auto error = setTime(parser.options.duration, name, value)) return error;
+    if (*parser.options.duration <= 0) return UsageError{"--duration must be longer than 0"};
+    return std::nullopt;
+}
+
+OptionResult setFit(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value == "letterbox") parser.options.fit = Fit::letterbox;
+    else if (value == "crop") parser.options.fit = Fit::crop;
+    else return UsageError{"--fit takes letterbox or crop, not '" + value + "'"};
+    return std::nullopt;
+}
+
+OptionResult setAspect(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value == "ntsc") parser.options.aspect = Aspect::ntsc;
+    else if (value == "pal") parser.options.aspect = Aspect::pal;
+    else if (value == "square") parser.options.aspect = Aspect::square;
+    else return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    return std::nullopt;
+}
+
+OptionResult setCoder(Parser& parser, const std::string&, const std::string& value)
+{
+    std::optional<CoderKind> kind = coderKindNamed(value);
+    if (!kind) return UsageError{"--coder takes optimal, pixel or greedy, not '" + value + "'"};
+    parser.options.coder = *kind;
+    parser.coderGiven = true;
+    return std::nullopt;
+}
+
+OptionResult setDither(Parser& parser, const std::string&, const std::string&)
+{
+    parser.options.dither = parser.ditherGiven = true;
+    return std::nullopt;
+}
+
+OptionResult setGain(Parser& parser, const std::string&, const std::string& value)
+{
+    std::optional<double> gain = decibels(value);
+    if (!gain) return UsageError{"--gain takes decibels from -60 to 60, such as 6 or -3.5, not '" + value + "'"};
+    parser.options.gainDb = *gain;
+    return std::nullopt;
+}
+
+OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--keep-inputs needs a folder"};
+    parser.options.keepInputs = value;
+    return std::nullopt;
+}
+
+std::string helpText();
+
+OptionResult showHelp(Parser& parser, const std::string&, const std::string&)
+{
+    parser.shown = ShowText{helpText()};
+    return std::nullopt;
+}
+
+OptionResult showVersion(Parser& parser, const std::string&, const std::string&)
+{
+    parser.shown = ShowText{std::string("tarvmake ") + TARVMAKE_VERSION + "\n"};
+    return std::nullopt;
+}
+
+const OptionRow optionRows[] = {
+    {"--fps", "N", "frames per second, 1 to 60 [25]", setWhole<&Options::fps, 1, 60>},
+    {"--height", "N", "picture lines, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
+    {"--fit", "MODE",
+     "letterbox: the whole picture with black bars;\n"
+     "crop: fill the frame, cutting the edges [letterbox]",
+     setFit},
+    {"--aspect", "DISPLAY",
+     "the screen the file is made for: ntsc (320 x 200 fills\n"
+     "a 4:3 screen), pal (320 x 256 fills it) or square\n"
+     "pixels [ntsc]",
+     setAspect},
+    {"--rate", "HZ",
+     "sample rate, 110 to 28867, the highest Paula plays on a\n"
+     "stock Amiga (period 124) [the highest multiple of\n"
+     "2 x fps not above 11025: 11000 at 25 fps]",
+     setRate},
+    {"--mono", nullptr, nullptr, setSwitch<&Options::channels, 1>},
+    {"--stereo", nullptr, "one or two sound channels [--mono]", setSwitch<&Options::channels, 2>},
+    {"--gain", "DB",
+     "raise (or lower, below 0) the sound by DB decibels; a\n"
+     "warning says how much of it goes past full scale [0]",
+     setGain},
+    {"--normalize", nullptr, nullptr, setSwitch<&Options::normalize, true>},
+    {"--no-normalize", nullptr,
+     "raise (or lower) the sound so that its loudest sample\n"
+     "is full scale, before --gain; reads the sound twice\n"
+     "[--normalize]",
+     setSwitch<&Options::normalize, false>},
+    {"--coder", "NAME",
+     "the HAM6 coder: optimal, each row at its least error\n"
+     "against the source; pixel, each pixel the best of five\n"
+     "codes; greedy, as the converters code [optimal]",
+     setCoder},
+    {"--dither", nullptr, nullptr, setDither},
+    {"--no-dither", nullptr,
+     "greedy's checkerboard dithering of the dropped colour\n"
+     "bits [off]",
+     setSwitch<&Options::dither, false>},
+    {"--start", "TIME", "where to begin in INPUT: seconds or [HH:]MM:SS[.frac] [0]", setStart},
+    {"--duration", "TIME", "how much to convert [to the end]", setDuration},
+    {"--rev101", nullptr,
+     "code as tarvconv101 (revision 1.01: greedy with an\n"
+     "alternating rounding, at most 4096 samples a frame)",
+     setSwitch<&Options::revision, Revision::rev101>},
+    {"--threads", "N", "coding threads, 1 to 256 [one per core]", setWhole<&Options::threads, 1, 256>},
+    {"--stats", nullptr,
+     "print the mean PSNR of the coded pictures against the\n"
+     "scaled frames (each frame's too with --verbose)",
+     setSwitch<&Options::stats, true>},
+    {"--keep-inputs", "DIR",
+     "also write DIR/movie.avi and DIR/sound.wav, the inputs\n"
+     "from which the converter writes the same file as\n"
+     "--coder greedy",
+     setKeepInputs},
+    {"--force", nullptr, "replace an OUTPUT that is not a Tarvex file", setSwitch<&Options::force, true>},
+    {"--quiet", nullptr, "no progress line, no summary", setSwitch<&Options::quiet, true>},
+    {"--verbose", nullptr,
+     "show ffmpeg's warnings (and each frame's PSNR with\n"
+     "--stats)",
+     setSwitch<&Options::verbose, true>},
+    {"-h", nullptr, nullptr, showHelp},
+    {"--help", nullptr, "show this text", showHelp},
+    {"--version", nullptr, "show the version", showVersion},
+};
+
+const OptionRow* optionNamed(const std::string& name)
+{
+    for (const OptionRow& row : optionRows)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+// An option's names as --help shows them: "--fps N", "--mono, --stereo".
+std::string shownName(const OptionRow& row)
+{
+    std::string shown = row.name;
+    if (row.valueName) shown += std::string(" ") + row.valueName;
+    return shown;
+}
+
+std::string helpText()
+{
+    constexpr std::size_t helpColumn = 21;
+    std::string text = usageText, names;
+    for (const OptionRow& row : optionRows) {
+        names += (names.empty() ? "  " : ", ") + shownName(row);
+        if (!row.help) continue;
+        text += names;
+        if (names.size() + 2 <= helpColumn) text += std::string(helpColumn - names.size(), ' ');
+        else text += "\n" + std::string(helpColumn, ' ');
+        for (const char* line = row.help; *line; ++line) {
+            text += *line;
+            if (*line == '\n') text += std::string(helpColumn, ' ');
+        }
+        text += "\n";
+        names.clear();
+    }
+    return text + endText;
+}
+
+OptionResult takePositional(Parser& parser, const std::string& argument)
+{
+    ++parser.positionals;
+    if (parser.positionals == 1) parser.options.input = argument;
+    else if (parser.positionals == 2) parser.options.output = argument;
     else return UsageError{"wants one INPUT and one OUTPUT, not also '" + argument + "'"};
     return std::nullopt;
 }
 
 // Revision 1.01 codes greedily; the checkerboard is greedy's alone.
-std::optional<UsageError> settleCoder(Options& o, const Parser& parser)
+OptionResult settleCoder(Options& o, const Parser& parser)
 {
     if (o.revision == Revision::rev101) {
         if (parser.coderGiven && o.coder != CoderKind::greedy)
@@ -201,7 +304,7 @@ std::optional<UsageError> settleCoder(Options& o, const Parser& parser)
     return std::nullopt;
 }
 
-std::optional<UsageError> settleSound(Options& o)
+OptionResult settleSound(Options& o)
 {
     if (o.rate == 0) o.rate = 11025 / (2 * o.fps) * 2 * o.fps;
     if (samplesPerFrame(o) < 2)
@@ -211,6 +314,28 @@ std::optional<UsageError> settleSound(Options& o)
         return UsageError{"--rev101 holds at most 4096 samples per frame; at " + std::to_string(o.fps) +
                           " fps the rate must be at most " + std::to_string(4096 * o.fps)};
     return std::nullopt;
+}
+
+// One option argument, its value taken from "--name=value" or the next argument.
+OptionResult takeOption(Parser& parser, const std::vector<std::string>& arguments, std::size_t& i)
+{
+    const std::string& argument = arguments[i];
+    std::string name = argument, value;
+    bool given = false;
+    if (std::size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+        name = argument.substr(0, equals);
+        value = argument.substr(equals + 1);
+        given = true;
+    }
+    const OptionRow* row = optionNamed(name);
+    if (!row) return UsageError{"unknown option " + name};
+    if (row->valueName && !given) {
+        if (i + 1 == arguments.size()) return UsageError{name + " needs a value"};
+        value = arguments[++i];
+    } else if (!row->valueName && given) {
+        return UsageError{name + " takes no value"};
+    }
+    return row->action(parser, name, value);
 }
 
 }  // namespace
@@ -240,29 +365,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         if (argument == "--") {
             for (++i; i < arguments.size(); ++i)
-                if (auto error = parser.positional(arguments[i])) return *error;
+                if (auto error = takePositional(parser, arguments[i])) return *error;
             break;
         }
-        if (argument == "-h" || argument == "--help") return ShowText{helpText};
-        if (argument == "--version") return ShowText{std::string("tarvmake ") + TARVMAKE_VERSION + "\n"};
-        if (argument.size() < 2 || argument[0] != '-') {
-            if (auto error = parser.positional(argument)) return *error;
-            continue;
-        }
-        std::string name = argument, value;
-        bool given = false;
-        if (std::size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            given = true;
-        }
-        if (takesValue(name) && !given) {
-            if (i + 1 == arguments.size()) return UsageError{name + " needs a value"};
-            value = arguments[++i];
-        } else if (!takesValue(name) && given) {
-            return UsageError{name + " takes no value"};
-        }
-        if (auto error = parser.option(name, value)) return *error;
+        bool isOption = argument.size() >= 2 && argument[0] == '-';
+        if (auto error = isOption ? takeOption(parser, arguments, i) : takePositional(parser, argument)) return *error;
+        if (parser.shown) return *parser.shown;
     }
     if (parser.positionals != 2) return UsageError{"wants an INPUT movie and an OUTPUT file"};
     if (auto error = settleCoder(parser.options, parser)) return *error;
@@ -285,9 +393,6 @@ std::vector<std::string> rateWarnings(const Options& o)
                            std::to_string(o.rate / o.fps) + " samples a frame, of which a frame holds " +
                            std::to_string(samplesPerFrame(o)) + ": the sound runs ahead of the pictures (a multiple of " +
                            std::to_string(2 * o.fps) + " Hz keeps them together)");
-    if (paulaPeriod(o) < 124)
-        warnings.push_back(std::to_string(o.rate) + " Hz needs Paula period " + std::to_string(paulaPeriod(o)) +
-                           "; below 124 a stock Amiga does not play it (28867 Hz at most)");
     return warnings;
 }
 

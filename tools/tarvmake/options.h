@@ -28,7 +28,7 @@ struct Options {
     CoderKind coder = CoderKind::optimal;  // greedy with --rev101
     int threads = 0;  // 0: one per core
     double gainDb = 0;
-    bool normalize = false;
+    bool normalize = true;
     bool stats = false;
     bool quiet = false;
     bool verbose = false;
@@ -57,7 +57,7 @@ std::optional<double> parseTime(const std::string& text);
 std::int16_t samplesPerFrame(const Options& options);
 std::int16_t paulaPeriod(const Options& options);
 
-// Warnings about a rate that the pictures or Paula do not keep up with.
+// Warnings about a rate whose sound does not keep in step with the pictures.
 std::vector<std::string> rateWarnings(const Options& options);
 
 // The frames of a length in seconds at the frame rate, a part frame counted whole.

@@ -9,9 +9,11 @@
 #include "frame_coder.h"
 #include "frame_ring.h"
 #include "options.h"
+#include "platform/usable_cores.h"
 #include "picture_error.h"
 #include "progress.h"
 #include "run_end.h"
+#include "sound_levels.h"
 #include "stop_watch.h"
 #include "tarvex_sink.h"
 
@@ -41,12 +43,12 @@ ProbedMovie probe(const MovieInput& input, const Options& options)
     return movie;
 }
 
-// The gain in decibels that brings the loudest sample to full scale.
-double normalizingGain(const MovieInput& input, const Options& options, double first)
+// The sound's levels before any gain, read once through.
+SoundLevels measureSound(const MovieInput& input, const Options& options, double first)
 {
     FfmpegRun run(input.media, options.input, options.verbose);
     run.start(peakCommand(options, input, first));
-    float peak = 0;
+    SoundLevels levels;
     std::uint8_t carried[4];
     std::size_t carriedBytes = 0;
     readToEnd(run, "ffmpeg could not read the sound", [&](const std::uint8_t* bytes, std::size_t n) {
@@ -55,11 +57,11 @@ double normalizingGain(const MovieInput& input, const Options& options, double f
             if (carriedBytes < 4) continue;
             float sample;
             std::memcpy(&sample, carried, 4);
-            peak = std::max(peak, std::fabs(sample));
+            levels.add(&sample, 1);
             carriedBytes = 0;
         }
     });
-    return peak > 0 ? -20 * std::log10(peak) : 0;
+    return levels;
 }
 
 std::optional<std::int64_t> expectedFrames(const Options& options, const ProbedMovie& movie)
@@ -79,23 +81,10 @@ void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
                   "--duration"};
 }
 
-std::string summary(const Options& options, const MovieFormat& format, std::int64_t frames, std::int64_t bytes)
-{
-    double rate = static_cast<double>(recordBytes(format)) * options.fps / 1024;
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "%s: %lld frames of 320 x %d at %d fps, %d Hz %s (%d samples a frame, period %d), %lld bytes, "
-                  "%.0f KB/s",
-                  options.output.c_str(), static_cast<long long>(frames), options.height, options.fps, options.rate,
-                  options.channels == 2 ? "stereo" : "mono", format.audio.samplesPerFrame, format.audio.period,
-                  static_cast<long long>(bytes), rate);
-    return line;
-}
-
 int threadCount(const Options& options)
 {
     if (options.threads > 0) return options.threads;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return usableCores();
 }
 
 // What the conversion takes from the command line and the probe.
@@ -107,9 +96,36 @@ struct Plan {
     std::optional<std::int64_t> limit;     // --duration in frames
     std::optional<std::int64_t> expected;  // the frames the movie is likely to give
     double first;                          // the instant of the first frame
-    double gainDb;
+    double gainDb;                         // --gain and the normalizing gain together
+    std::optional<double> normalizingDb;   // with --normalize, for a sound that is not all silence
     MovieFormat format;
 };
+
+// --gain beyond full scale: the line that says how much of the sound it cuts.
+std::optional<std::string> clippingWarning(const Options& options, const SoundLevels& levels, double gainDb)
+{
+    double share = levels.shareClippedAt(std::pow(10, gainDb / 20));
+    if (options.gainDb <= 0 || share == 0) return std::nullopt;
+    char line[160];
+    std::snprintf(line, sizeof line, "--gain %g pushes %.*f %% of the samples past full scale, where they are cut",
+                  options.gainDb, share < 0.1 ? 1 : 0, 100 * share);
+    return line;
+}
+
+// The gain the sound is written with, from --gain and, with --normalize,
+// its loudest sample; warns when --gain cuts it.
+void settleGain(Plan& plan, const Options& options)
+{
+    plan.gainDb = options.gainDb;
+    if (!plan.movie.hasSound || (!options.normalize && options.gainDb <= 0)) return;
+    SoundLevels levels = measureSound(plan.input, options, plan.first);
+    if (options.normalize && levels.peak() > 0) {
+        plan.normalizingDb = -20 * std::log10(levels.peak());
+        plan.gainDb += *plan.normalizingDb;
+    }
+    std::optional<std::string> warning = clippingWarning(options, levels, plan.gainDb);
+    if (warning && !options.quiet) printLine("warning: " + *warning);
+}
 
 Plan planConversion(const Options& options)
 {
@@ -125,8 +141,7 @@ Plan planConversion(const Options& options)
     plan.expected = expectedFrames(options, plan.movie);
     checkFitsOneAvi(options, plan.expected);
     plan.first = firstInstant(options, plan.movie);
-    plan.gainDb = options.gainDb;
-    if (options.normalize && plan.movie.hasSound) plan.gainDb += normalizingGain(plan.input, options, plan.first);
+    settleGain(plan, options);
     plan.format = MovieFormat{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
     return plan;
 }
@@ -156,6 +171,32 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     streams.end();
     ring.writeCoded(write, true);
     return frames;
+}
+
+std::string frameCount(std::int64_t frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
+
+// The sound as the file holds it, and what was done to it.
+std::string soundText(const Options& options, const Plan& plan)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "%d Hz %s%s%d samples a frame, period %d%s", options.rate,
+                  options.channels == 2 ? "stereo" : "mono", plan.movie.hasSound ? " (" : ", ",
+                  plan.format.audio.samplesPerFrame, plan.format.audio.period, plan.movie.hasSound ? ")" : "");
+    if (!plan.movie.hasSound) return std::string("no sound (silence at ") + text + ")";
+    if (!options.normalize) return text;
+    if (!plan.normalizingDb) return text + std::string(", all silence");
+    char normalized[64];
+    std::snprintf(normalized, sizeof normalized, ", normalized (%+.1f dB)", *plan.normalizingDb);
+    return text + std::string(normalized);
+}
+
+std::string summary(const Options& options, const Plan& plan, std::int64_t frames, std::int64_t bytes)
+{
+    double rate = static_cast<double>(recordBytes(plan.format)) * options.fps / 1024;
+    char tail[128];
+    std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
+    return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
+           std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail;
 }
 
 std::string startText(const Options& options)
@@ -189,7 +230,7 @@ int convert(const Options& options)
     takePendingStopSignal();
     if (keptInputs) keptInputs->commit();
     sink.commit();
-    if (!options.quiet) std::cout << summary(options, plan.format, frames, sink.bytes()) << '\n';
+    if (!options.quiet) std::cout << summary(options, plan, frames, sink.bytes()) << '\n';
     if (options.stats) std::cout << psnrMean.summary() << " (" << coderName(options.coder) << " coder)\n";
     return 0;
 }

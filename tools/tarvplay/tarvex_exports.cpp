@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -58,6 +59,12 @@ void printInfo(const TarvexFile& tarvex, Console& out)
                        std::to_string(pictureBytes(header)) + " picture, " +
                        std::to_string(layout.recordBytes - pictureBytes(header)) + " sound)");
     printLine(out, "end: " + (layout.cutBytes ? cutRecordText(layout) : std::string("a whole record")));
+    double played = rate.usable ? rate.framesPerSecond : fallbackFrameRate;
+    printLine(out, "data rate: " + std::to_string(std::lround(static_cast<double>(layout.recordBytes) * played / 1024)) +
+                       " KB/s to read, at " + fixed3(played) + " frames per second");
+    std::string beyond = beyondStockAmiga(header);
+    printLine(out, "Amiga: " + (beyond.empty() ? std::string("a stock machine plays it")
+                                               : "beyond a stock machine: " + beyond));
 }
 
 std::string frameFileName(const std::string& folder, std::int64_t number, std::int64_t last)
