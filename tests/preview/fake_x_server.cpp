@@ -7,10 +7,12 @@
 //
 // PLACE is where it listens: "socket" (the local socket /tmp/.X11-unix/XN),
 // "abstract" (the abstract socket of that name only) or "tcp" (port 6000 + N
-// of 127.0.0.1, named as localhost). It takes the first free N from 100 and
-// writes the DISPLAY that names it, and a line end, to descriptor 9; then
-// "accepted" and a line end for each client. It runs until a signal ends it
-// and removes its socket then.
+// of 127.0.0.1, named as localhost). It takes the first N from 100 whose
+// lock file /tmp/.XN-lock it can make, as X servers do, so that no other
+// server takes the same number in another place; it writes the DISPLAY
+// that names it, and a line end, to descriptor 9, then "accepted" and a
+// line end for each client. It runs until a signal ends it, and removes its
+// lock file and socket then.
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -18,9 +20,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -29,11 +33,35 @@ namespace {
 
 constexpr int reportFd = 9;
 char socketPath[108];
+char lockPath[32];
 
-void removeSocketAndEnd(int)
+void removeFiles()
 {
     if (socketPath[0]) unlink(socketPath);
+    if (lockPath[0]) unlink(lockPath);
+}
+
+void removeFilesAndEnd(int)
+{
+    removeFiles();
     _exit(0);
+}
+
+// The lock file of display number n, holding this process's number as an
+// X server writes it; false when another server has it.
+bool lockDisplay(int n)
+{
+    std::snprintf(lockPath, sizeof lockPath, "/tmp/.X%d-lock", n);
+    int fd = open(lockPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd < 0) {
+        lockPath[0] = '\0';
+        return false;
+    }
+    char pid[16];
+    int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+    bool written = write(fd, pid, static_cast<std::size_t>(length)) == length;
+    close(fd);
+    return written;
 }
 
 void report(const std::string& line)
@@ -42,8 +70,8 @@ void report(const std::string& line)
     if (write(reportFd, text.data(), text.size()) < 0) _exit(1);
 }
 
-// A listening socket for display number n, or -1 when the place is taken.
-int listenAt(const std::string& place, int n)
+// A listening socket at the place of display number n, or -1.
+int listenOn(const std::string& place, int n)
 {
     int fd = -1;
     if (place == "tcp") {
@@ -57,16 +85,12 @@ int listenAt(const std::string& place, int n)
             return -1;
         }
     } else {
+        // Clients of a local display try the abstract name first, then the file.
         fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", n);
-        // Free only when neither name is taken: clients try both.
         std::string path = address.sun_path;
-        if (access(path.c_str(), F_OK) == 0 || !access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK)) {
-            close(fd);
-            return -1;
-        }
         socklen_t size = sizeof address;
         if (place == "abstract") {
             std::memmove(address.sun_path + 1, address.sun_path, path.size());
@@ -80,6 +104,18 @@ int listenAt(const std::string& place, int n)
         if (place == "socket") std::strcpy(socketPath, path.c_str());
     }
     listen(fd, 16);
+    return fd;
+}
+
+// A listening socket for display number n, or -1 when the place is taken.
+int listenAt(const std::string& place, int n)
+{
+    if (!lockDisplay(n)) return -1;
+    int fd = listenOn(place, n);
+    if (fd < 0) {
+        removeFiles();
+        lockPath[0] = socketPath[0] = '\0';
+    }
     return fd;
 }
 
@@ -108,8 +144,10 @@ int main(int argc, char** argv)
     if (argc != 3) return 2;
     std::string mode = argv[1], place = argv[2];
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGTERM, removeSocketAndEnd);
-    std::signal(SIGINT, removeSocketAndEnd);
+    std::signal(SIGTERM, removeFilesAndEnd);
+    std::signal(SIGINT, removeFilesAndEnd);
+    // Made as X servers make it, where none has run yet.
+    if (mkdir("/tmp/.X11-unix", 01777) == 0) chmod("/tmp/.X11-unix", 01777);
     int n = 100, listening = -1;
     for (; n < 1000 && listening < 0; ++n) listening = listenAt(place, n);
     if (listening < 0) return 1;
