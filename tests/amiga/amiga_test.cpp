@@ -1,6 +1,6 @@
 // TarvPlay on an emulated A500 (tools/amiga-run, fs-uae under Xvfb): the held
-// frame's screen against `tarvplay --frames`, the sound blocks and period that
-// the player counts, and a bad file's line; amiga-run's own ends (a display
+// frame's screen against `tarvplay --aspect square --frames`, the sound blocks
+// and period that the player counts, and a bad file's line; amiga-run's own ends (a display
 // that never answers, the script killed outright) and the film's names.
 
 #include "support/child_process.h"
@@ -177,7 +177,7 @@ protected:
     // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames writes it.
     void expectShotShows(const std::string& trv, int frame, int height)
     {
-        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--aspect", "square", "--frames", space.path("frames"), trv}, "");
         ASSERT_EQ(reference.status, 0) << reference.output;
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06d.png", frame);

@@ -15,6 +15,16 @@ windowOf() {
     timeout 20 xdotool search --sync --pid "$1" 2>/dev/null | head -n 1
 }
 
+# awaitWindow PID: sets window to the program's first window; without one
+# after 20 s, prints "no window", kills the program and ends the script.
+awaitWindow() {
+    window=$(windowOf "$1")
+    [ -n "$window" ] && return
+    echo "no window"
+    kill "$1"
+    exit 1
+}
+
 # captureWindow WINDOW FILE: the window's pixels as a binary 8-bit PPM.
 # A capture before the program's first present is black.
 captureWindow() {

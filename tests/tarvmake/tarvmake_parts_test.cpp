@@ -256,6 +256,14 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_NEAR(turned.displayAspect, 9.0 / 16, 1e-9);
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);
+
+    // A GIF's pixel aspect is passed over; --source-aspect stands for any input's, before the rotation.
+    const char gif[] = "stream|codec_type=video|codec_name=gif|width=64|height=48|sample_aspect_ratio=1:4\n";
+    EXPECT_NEAR(parseProbe(gif).displayAspect, 4.0 / 3, 1e-9);
+    EXPECT_NEAR(parseProbe(gif, 0.5).displayAspect, 2.0 / 3, 1e-9);
+    EXPECT_NEAR(parseProbe("stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45\n"
+                           "side_data|side_data_type=Display Matrix|rotation=90\n", 1.0).displayAspect,
+                576.0 / 720, 1e-9);
 }
 
 struct TimeCase {
@@ -331,6 +339,16 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         EXPECT_EQ(std::get<Options>(parsed).coder, line.coder) << shown;
         EXPECT_EQ(std::get<Options>(parsed).dither, line.dither) << shown;
     }
+    for (const char* shape : {"0:1", "1:0", "1:1000", "4", "-1:2", "1:2:3", "a:b"}) {
+        CommandLine parsed = parseCommandLine({"--source-aspect", shape, "in.mkv", "out.trv"});
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << shape;
+        EXPECT_NE(std::get<UsageError>(parsed).message.find("--source-aspect takes"), std::string::npos) << shape;
+    }
+    auto shaped = parseCommandLine({"--source-aspect=64:45", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(shaped));
+    EXPECT_DOUBLE_EQ(std::get<Options>(shaped).sourceAspect.value_or(0), 64.0 / 45);
+    EXPECT_FALSE(std::get<Options>(parseCommandLine({"in.mkv", "out.trv"})).sourceAspect);
+
     auto stats = parseCommandLine({"--stats", "in.mkv", "out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(stats));
     EXPECT_TRUE(std::get<Options>(stats).stats);

@@ -3,16 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-double pixelAspect(Aspect aspect)
-{
-    switch (aspect) {
-    case Aspect::ntsc: return (4.0 / 3) / (320.0 / 200);
-    case Aspect::pal: return (4.0 / 3) / (320.0 / 256);
-    case Aspect::square: break;
-    }
-    return 1;
-}
-
 namespace {
 
 // A crop of a very wide or tall movie scales it no larger than this, which

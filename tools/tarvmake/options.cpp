@@ -130,10 +130,23 @@ OptionResult setFit(Parser& parser, const std::string&, const std::string& value
 
 OptionResult setAspect(Parser& parser, const std::string&, const std::string& value)
 {
-    if (value == "ntsc") parser.options.aspect = Aspect::ntsc;
-    else if (value == "pal") parser.options.aspect = Aspect::pal;
-    else if (value == "square") parser.options.aspect = Aspect::square;
-    else return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    std::optional<Aspect> aspect = aspectNamed(value);
+    if (!aspect) return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    parser.options.aspect = *aspect;
+    return std::nullopt;
+}
+
+OptionResult setSourceAspect(Parser& parser, const std::string&, const std::string& value)
+{
+    static const std::regex ratio("([0-9]{1,6}(\\.[0-9]{1,6})?):([0-9]{1,6}(\\.[0-9]{1,6})?)");
+    std::smatch match;
+    double shape = 0;
+    if (std::regex_match(value, match, ratio) && std::atof(match[3].str().c_str()) > 0)
+        shape = std::atof(match[1].str().c_str()) / std::atof(match[3].str().c_str());
+    if (shape < 0.01 || shape > 100)
+        return UsageError{"--source-aspect takes the width to the height of the input's pixels from 1:100 to 100:1, "
+                          "such as 1:1 or 64:45, not '" + value + "'"};
+    parser.options.sourceAspect = shape;
     return std::nullopt;
 }
 
@@ -193,6 +206,11 @@ const OptionRow optionRows[] = {
      "a 4:3 screen), pal (320 x 256 fills it) or square\n"
      "pixels [ntsc]",
      setAspect},
+    {"--source-aspect", "W:H",
+     "the input's pixels are W wide to H high, whatever the\n"
+     "input says (1:1 square) [what the input says; square\n"
+     "for a GIF]",
+     setSourceAspect},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"

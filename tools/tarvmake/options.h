@@ -3,6 +3,7 @@
 // values, apart from any file or process, so that tests take them directly.
 
 #include "encoder/row_coder.h"
+#include "format/screen_aspect.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 enum class Fit { letterbox, crop };
-enum class Aspect { ntsc, pal, square };
 enum class Revision { rev103, rev101 };
 
 struct Options {
@@ -19,6 +19,7 @@ struct Options {
     int height = 200;
     Fit fit = Fit::letterbox;
     Aspect aspect = Aspect::ntsc;
+    std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
     bool dither = false;  // greedy only

@@ -38,7 +38,7 @@ ProbedMovie probe(const MovieInput& input, const Options& options)
     std::string text;
     readToEnd(run, "ffmpeg cannot read the movie",
               [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
-    ProbedMovie movie = parseProbe(text);
+    ProbedMovie movie = parseProbe(text, options.sourceAspect);
     if (!movie.hasVideo) throw Failure{options.input + " has no video stream"};
     return movie;
 }
