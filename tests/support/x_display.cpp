@@ -2,11 +2,14 @@
 
 #include "support/program_run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // Xvfb writes the display number it took, and a line end, to this descriptor.
@@ -44,6 +47,20 @@ static int startReporting(const std::string& program, const std::vector<std::str
     return ends[0];
 }
 
+// Removes a local socket that no server listens on.
+static void removeStaleSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return;
+    path.copy(address.sun_path, path.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+        unlink(path.c_str());
+    close(fd);
+}
+
 XvfbDisplay::XvfbDisplay() : XvfbDisplay(std::vector<std::string>{}) {}
 
 XvfbDisplay::XvfbDisplay(const std::vector<std::string>& moreArguments)
@@ -72,9 +89,11 @@ XvfbDisplay::~XvfbDisplay()
         else
             unsetenv("DISPLAY");
     }
-    // Ended as asked, Xvfb removes its lock file and socket.
+    // Ended as asked, Xvfb removes its socket; the socket of one that a
+    // test killed goes here, unless another server has taken the name since.
     server_.signal(SIGTERM);
     server_.waitForExit(10);
+    if (ready()) removeStaleSocket("/tmp/.X11-unix/X" + name_.substr(1));
 }
 
 FakeXServer::FakeXServer(const std::string& program, const std::string& mode, const std::string& place)

@@ -31,25 +31,48 @@ TEST(TarvplayDisplay, ADisplayThatRefusesOpensNoWindow)
     }
 }
 
-TEST(TarvplayDisplay, StopSignalsEndThePlaying)
+// tarvplay playing on the display, its sound open: the window has its
+// first title, which is set after the sound opens.
+ChildProcess startPlaying(const ConvertedMovie& converted)
 {
-    std::string missing = missingWindowTools();
-    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    ChildProcess player = startProgram(TARVPLAY_PATH, {converted.tarvex}, ChildFiles{});
+    ProgramResult search = runProgram(
+        findProgram("xdotool"),
+        {"search", "--sync", "--all", "--pid", std::to_string(player.pid()), "--name", "frame . of 2"}, "", 20);
+    EXPECT_EQ(search.status, 0) << search.output;
+    return player;
+}
+
+class PlayingWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string missing = missingWindowTools();
+        if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+        ASSERT_TRUE(display.ready());
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+
     ConvertedMovie converted = convertTestMovie(movie, true);
     XvfbDisplay display;
-    ASSERT_TRUE(display.ready());
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+};
+
+TEST_F(PlayingWindow, StopSignalsEndThePlaying)
+{
     for (int signal : {SIGINT, SIGTERM}) {
-        ChildProcess player = startProgram(TARVPLAY_PATH, {converted.tarvex}, ChildFiles{});
-        // The sound opens after the window, before the first frame's title.
-        ProgramResult search = runProgram(
-            findProgram("xdotool"),
-            {"search", "--sync", "--all", "--pid", std::to_string(player.pid()), "--name", "frame . of 2"}, "", 20);
-        ASSERT_EQ(search.status, 0) << search.output;
+        ChildProcess player = startPlaying(converted);
         player.signal(signal);
         EXPECT_EQ(player.waitForExit(20), 128 + signal);
     }
-    unsetenv("SDL_AUDIODRIVER");
+}
+
+// As the window's close button does.
+TEST_F(PlayingWindow, AServerThatGoesEndsThePlaying)
+{
+    ChildProcess player = startPlaying(converted);
+    display.signalServer(SIGKILL);
+    EXPECT_EQ(player.waitForExit(20), 0);
 }
 
 }  // namespace
