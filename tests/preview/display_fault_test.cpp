@@ -1,4 +1,4 @@
-// Displays that fail tarvconv: a server that takes the connection and then
+// Displays that fail the converters: a server that takes the connection and then
 // fails the set-up, on each place a client looks for one; an authority file
 // without end; Xvfb stopped or killed in the middle of the run. Each
 // conversion goes on without the window and writes the bytes of a run
@@ -24,15 +24,25 @@ namespace {
 constexpr int height = 16;
 constexpr int frames = 12;
 
-// A movie, its sound and the answers for tarvconv, and the bytes of a run
-// without a display.
+// A converter, and the answers it takes after the output path.
+struct Converter {
+    const char* name;
+    const char* program;
+    const char* lastAnswers;
+};
+
+constexpr Converter tarvconv{"tarvconv", TARVCONV_PATH, "y\n"}, tarvconv101{"tarvconv101", TARVCONV101_PATH, ""};
+
+// A movie, its sound and the answers for a converter, and the bytes of a
+// run without a display.
 struct Conversion {
+    Converter converter;
     ScratchFolder space;
     Bytes avi;
     std::string output = space.path("out.trv");
     Bytes expected;
 
-    Conversion()
+    explicit Conversion(const Converter& converter = tarvconv) : converter(converter)
     {
         MovieHeader header;
         header.height = height;
@@ -50,27 +60,28 @@ struct Conversion {
 
     std::string answers(const std::string& out) const
     {
-        return "y\n" + space.path("sound.wav") + "\n" + out + "\ny\n";
+        return "y\n" + space.path("sound.wav") + "\n" + out + "\n" + converter.lastAnswers;
     }
 
     ProgramResult run(const std::string& movie, const std::string& out) const
     {
-        return runProgram(TARVCONV_PATH, {movie}, answers(out), 30);
+        return runProgram(converter.program, {movie}, answers(out), 30);
     }
 };
 
 struct FaultCase {
     const char* mode;
     const char* place;
+    Converter converter = tarvconv;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.mode << " on " << c.place; }
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.converter.name << ", " << c.mode << " on " << c.place; }
 
 class FailingServer : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FailingServer, TheConversionEndsWholeWithoutTheWindow)
 {
-    Conversion conversion;
+    Conversion conversion(GetParam().converter);
     ASSERT_FALSE(conversion.expected.empty());
     FakeXServer server(FAKE_X_SERVER_PATH, GetParam().mode, GetParam().place);
     ASSERT_NE(server.name(), "");
@@ -89,12 +100,15 @@ std::vector<FaultCase> everyFault()
     for (const char* place : places)
         for (const char* mode : {"silent", "oneByte", "zeroByte", "garbage", "lyingLength", "refuses", "closes"})
             cases.push_back({mode, place});
+    // Revision 1.01's window is the same.
+    for (const char* place : places) cases.push_back({"silent", place, tarvconv101});
     return cases;
 }
 
 std::string caseName(const testing::TestParamInfo<FaultCase>& info)
 {
-    return std::string(info.param.mode) + "_" + info.param.place;
+    std::string name = std::string(info.param.mode) + "_" + info.param.place;
+    return info.param.converter.program == tarvconv.program ? name : info.param.converter.name + ("_" + name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FailingServer, testing::ValuesIn(everyFault()), caseName);
