@@ -287,9 +287,12 @@ void describeWindow(XWindow& w, const PixelWindow& window, const char* title)
 void placePicture(XWindow& w, const PixelWindow& window)
 {
     w.area = pictureArea(window, w.placing.width, w.placing.height);
-    XFixed one = XDoubleToFixed(1);
-    XFixed across = XDoubleToFixed(static_cast<double>(window.width) / w.area.width);
-    XFixed down = XDoubleToFixed(static_cast<double>(window.height) / w.area.height);
+    // Rounded, not cut as XDoubleToFixed does: the error of the step adds
+    // up over the window's width.
+    auto fixed = [](double value) { return static_cast<XFixed>(std::lround(value * 65536)); };
+    XFixed one = fixed(1);
+    XFixed across = fixed(static_cast<double>(window.width) / w.area.width);
+    XFixed down = fixed(static_cast<double>(window.height) / w.area.height);
     XTransform fromWindow = {{{across, 0, 0}, {0, down, 0}, {0, 0, one}}};
     x.XRenderSetPictureTransform(w.display, w.scaledPicture, &fromWindow);
 }

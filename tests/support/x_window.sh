@@ -44,6 +44,19 @@ waitForTitle() {
     done
 }
 
+# waitForGeometry WINDOW WxH: until the window has that size; false, with a
+# line on standard error, after 20 s.
+waitForGeometry() {
+    xw_deadline=$(($(date +%s) + 20))
+    until xdotool getwindowgeometry "$1" | grep -q "Geometry: $2\$"; do
+        if [ "$(date +%s)" -ge "$xw_deadline" ]; then
+            echo "no size $2: $(xdotool getwindowgeometry "$1" | grep Geometry)" >&2
+            return 1
+        fi
+        sleep 0.02
+    done
+}
+
 # typeInto WINDOW KEY...: focuses the window and types real (XTEST) keys,
 # xdotool's key names. Returns once the X server has handed the key events
 # to the window's program: the round trip of a request behind them comes

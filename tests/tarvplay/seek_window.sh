@@ -1,8 +1,8 @@
 #!/bin/sh
 # tarvplay's keys in a window on the test's X server: for each pair of
 # arguments after the folder, types the KEYS (xdotool's names, blank
-# separated) and waits for a title that matches the grep PATTERN; then
-# quits with "q". Prints a line for each title awaited in vain, then
+# separated) and waits for a title that matches the grep PATTERN, or for a
+# PATTERN of "=WxH" until the window has that size; then quits with "q". Prints a line for each title awaited in vain, then
 # "status N" with tarvplay's exit status.
 #
 #   seek_window.sh TARVPLAY FILE FOLDER [KEYS PATTERN]...
@@ -19,7 +19,10 @@ awaitWindow "$pid"
 while [ $# -ge 2 ]; do
     # shellcheck disable=SC2086 # the keys are words
     typeInto "$window" $1
-    waitForTitle "$window" "$2"
+    case $2 in
+    =*) waitForGeometry "$window" "${2#=}" ;;
+    *) waitForTitle "$window" "$2" ;;
+    esac
     shift 2
 done
 typeInto "$window" q

@@ -98,8 +98,9 @@ std::string seekTitle(std::int64_t index, double framesPerSecond, const char* st
 // Seeking with the keys on a file of 2000 frames at about 25 a second
 // (1:19), each step awaited in the title: while paused, Home, Up, End, Down
 // and Right go where they say; playing on from 0:20, Left four times goes
-// back to where playing alone never goes; End while playing ends.
-TEST(TarvplayWindow, SeeksWithTheArrowsHomeAndEnd)
+// back to where playing alone never goes; End while playing ends; f makes
+// the window fullscreen and back.
+TEST(TarvplayWindow, SeeksWithTheArrowsHomeAndEndAndGoesFullscreen)
 {
     std::string missing = missingWindowTools();
     if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
@@ -118,6 +119,9 @@ TEST(TarvplayWindow, SeeksWithTheArrowsHomeAndEnd)
         {"space", " - 0:[12][0-9] / 1:19 - frame [0-9]* of 2000$"},
         {"Left Left Left Left", " - 0:0[0-4] / 1:19 - frame [0-9]* of 2000$"},
         {"End", seekTitle(1999, fps, " (end)")},
+        // Two lines at PAL's shape, three times; fullscreen covers the test's screen.
+        {"f", "=1280x1024"},
+        {"f", "=1024x6"},
     };
     std::vector<std::string> arguments{SEEK_WINDOW_SCRIPT, TARVPLAY_PATH, converted.tarvex, converted.space.folder};
     for (const auto& [keys, title] : steps) arguments.insert(arguments.end(), {keys, title});

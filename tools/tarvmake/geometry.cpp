@@ -39,3 +39,11 @@ Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect)
     p.top = (height - p.scaledHeight) / 2;
     return p;
 }
+
+PictureArea pictureArea(const Placement& placement, int height)
+{
+    int left = std::max(0, placement.left), top = std::max(0, placement.top);
+    int right = std::min(frameWidth, placement.left + placement.scaledWidth);
+    int bottom = std::min(height, placement.top + placement.scaledHeight);
+    return PictureArea{left, right - left, top, bottom - top};
+}

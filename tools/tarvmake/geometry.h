@@ -16,3 +16,6 @@ struct Placement {
 
 // sourceAspect: the width over the height of the movie as it is shown.
 Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect);
+
+// The columns and rows of the frame that the placed picture covers.
+PictureArea pictureArea(const Placement& placement, int height);

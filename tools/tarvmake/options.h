@@ -27,6 +27,8 @@ struct Options {
     std::optional<double> duration;  // seconds, above 0
     Revision revision = Revision::rev103;
     CoderKind coder = CoderKind::optimal;  // greedy with --rev101
+    double steady = 0.1;   // the steady term's weight, pixel and optimal only
+    double diffuse = 0;    // the row error diffusion's share, pixel and optimal only
     int threads = 0;  // 0: one per core
     double gainDb = 0;
     bool normalize = true;
