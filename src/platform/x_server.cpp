@@ -94,6 +94,7 @@ struct XServerWatch {
     std::atomic<std::int64_t> callSince{0};  // when the call in progress began; 0 for none
     std::atomic<bool> lost{false};
     std::thread thread;
+    XIOErrorHandler previousHandler = nullptr;
 
     ~XServerWatch()
     {
@@ -209,7 +210,7 @@ XServer connectXServer()
         watch->thread.join();
         return server;
     }
-    x.XSetIOErrorHandler(ignoreConnectionLoss);
+    watch->previousHandler = x.XSetIOErrorHandler(ignoreConnectionLoss);
     x.XSetIOErrorExitHandler(watch->display, noteConnectionLoss, watch.get());
     server.display = watch->display;
     server.watch = std::move(watch);
@@ -237,6 +238,6 @@ void disconnectXServer(XServer& server)
     }
     watch.closing.notify_one();
     watch.thread.join();
-    x.XSetIOErrorHandler(nullptr);
+    x.XSetIOErrorHandler(watch.previousHandler);
     server.watch.reset();
 }
