@@ -25,6 +25,15 @@ struct FrameRows {
     const std::uint8_t* rgb;
     ShownRow* shown;
     std::atomic<int>* coded;
+    FrameImage* image;  // the rows packed, each before it is published
+};
+
+// What coding a frame could take over instead of computing: rows that
+// repeat the frame before, and the optimal coder's columns in runs of equal
+// pixels, against the rows and columns it coded.
+struct CodingCounts {
+    int rows = 0, repeatedRows = 0;
+    std::int64_t columns = 0, sharedColumns = 0;
 };
 
 // One frame as the coders take it, top row first: 8-bit RGB rows of 320
@@ -36,6 +45,7 @@ struct SourceFrame {
     const std::uint8_t* words;
     FrameRows rows;           // this frame's, for the coder to fill
     const FrameRows* before;  // the frame before's; none for the first
+    CodingCounts* counts;     // this frame's, for the coder to fill
 };
 
 class FrameCoder {

@@ -29,6 +29,7 @@ struct FrameSlot {
     std::vector<ShownRow> shown;       // what the display shows of each row
     std::atomic<int> rowsCoded{0};     // how many of them, from the top
     FrameImage image;
+    CodingCounts counts;
     // When the shape measures: the picture as the display shows it, and its
     // squared error against rgb, plain and blurred.
     std::vector<std::uint8_t> shownRgb;
