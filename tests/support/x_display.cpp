@@ -12,6 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace testsupport {
+
 // Xvfb writes the display number it took, and a line end, to this descriptor.
 static constexpr int displayFd = 9;
 
@@ -118,3 +120,5 @@ std::string missingWindowTools()
         if (findProgram(tool).empty()) missing += std::string(missing.empty() ? "" : " ") + tool;
     return missing;
 }
+
+}  // namespace testsupport

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 class XvfbDisplay {
 public:
     XvfbDisplay();
@@ -31,7 +33,7 @@ private:
     bool hadDisplay_ = false;
 };
 
-// A server that fails its clients, started from tests/preview/fake_x_server.cpp
+// A server that fails its clients, started from tests/window/fake_x_server.cpp
 // (whose comment names the modes and places); DISPLAY is left alone.
 class FakeXServer {
 public:
@@ -54,3 +56,5 @@ private:
 // The programs a window test needs (Xvfb, xdotool, xwd, ImageMagick's
 // convert) that are not on PATH, blank-separated; "" when all are there.
 std::string missingWindowTools();
+
+}  // namespace testsupport

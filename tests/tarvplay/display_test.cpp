@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 
+using namespace testsupport;
+
 namespace {
 
 const TestMovie movie{50, 2, false, 8000, 1};

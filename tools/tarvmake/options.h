@@ -11,14 +11,19 @@
 #include <variant>
 #include <vector>
 
+namespace tarvmake {
+
 enum class Fit { letterbox, crop };
 enum class Revision { rev103, rev101 };
+
+// The steady term's weight with --diffuse when --steady is not given.
+inline constexpr double diffusedSteadyWeight = 0.3;
 
 struct Options {
     int fps = 25;
     int height = 200;
     Fit fit = Fit::letterbox;
-    Aspect aspect = Aspect::ntsc;
+    Aspect aspect = Aspect::pal;  // most Amigas are PAL machines, at 25 fps by default
     std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
@@ -37,6 +42,7 @@ struct Options {
     bool verbose = false;
     bool force = false;
     std::string keepInputs;  // a folder, or empty
+    std::string picture;     // an image shown for the whole sound, or empty
     std::string input;
     std::string output;
 };
@@ -65,3 +71,5 @@ std::vector<std::string> rateWarnings(const Options& options);
 
 // The frames of a length in seconds at the frame rate, a part frame counted whole.
 std::int64_t framesFor(double seconds, int fps);
+
+}  // namespace tarvmake

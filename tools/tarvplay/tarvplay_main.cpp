@@ -12,6 +12,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace tarvplay {
+
 namespace {
 
 constexpr int usageStatus = 2;
@@ -26,7 +28,9 @@ void runMode(const Options& options, TarvexFile& tarvex, Console& out, Console& 
     switch (options.mode) {
     case Mode::play: playTarvex(tarvex, options.aspect, errors); break;
     case Mode::info: printInfo(tarvex, out); break;
-    case Mode::frames: exportFrames(tarvex, options.target, options.aspect, errors); break;
+    case Mode::frames:
+        exportFrames(tarvex, options.target, FrameRange{options.firstFrame, options.lastFrame}, options.aspect, errors);
+        break;
     case Mode::wav: exportWav(tarvex, options.target, errors); break;
     case Mode::compare: compareWithMovie(tarvex, options.target, out, errors); break;
     case Mode::help:
@@ -57,8 +61,11 @@ int runOnFile(const Options& options, Console& out, Console& errors)
 
 }  // namespace
 
+}  // namespace tarvplay
+
 int main(int argc, char** argv)
 {
+    using namespace tarvplay;
     openClosedStandardDescriptors();
     ignoreWriteSignals();  // a closed pipe or the file-size limit fails the write, reported as any other
     Console out = consoleOn(stdout), errors = consoleOn(stderr);

@@ -1,4 +1,4 @@
-#include "platform/x_server.h"
+#include "window/x_server.h"
 
 #include "platform/stop_signals.h"
 

@@ -1,8 +1,8 @@
-#include "platform/window.h"
+#include "window/window.h"
 
 #include "platform/key_poll.h"
-#include "platform/window_provider.h"
-#include "platform/x_server.h"
+#include "window/window_provider.h"
+#include "window/x_server.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,16 +2,18 @@
 // file holds for the display, and the server takes it; without one it is
 // refused, and that is an answer given at once.
 
-#include "platform/x_server.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
 #include "support/x_display.h"
+#include "window/x_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ostream>
 #include <string>
+
+using namespace testsupport;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // pacing and the choice between them. A provider's calls are made on an
 // open window only.
 
-#include "platform/window.h"
+#include "window/window.h"
 
 struct XServer;
 

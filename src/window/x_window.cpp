@@ -7,8 +7,8 @@
 // is lost, nothing more goes to it, and the window asks to be closed.
 
 #include "platform/key_poll.h"
-#include "platform/window_provider.h"
-#include "platform/x_server.h"
+#include "window/window_provider.h"
+#include "window/x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

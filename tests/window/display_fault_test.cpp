@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 constexpr int height = 16;
