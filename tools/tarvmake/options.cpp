@@ -305,7 +305,9 @@ const OptionRow optionRows[] = {
      "--coder greedy",
      setKeepInputs},
     {"--force", nullptr, "replace an OUTPUT that is not a Tarvex file", setSwitch<&Options::force, true>},
-    {"--quiet", nullptr, "no progress line, no summary", setSwitch<&Options::quiet, true>},
+    {"--quiet", nullptr, "no progress line, no warnings, no summary; failures\n"
+                         "are still shown",
+     setSwitch<&Options::quiet, true>},
     {"--verbose", nullptr,
      "show ffmpeg's warnings (and each frame's PSNR with\n"
      "--stats)",
