@@ -195,6 +195,13 @@ OptionResult setDiffuse(Parser& parser, const std::string&, const std::string& v
     return std::nullopt;
 }
 
+OptionResult setPicture(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--picture needs an image"};
+    parser.options.picture = value;
+    return std::nullopt;
+}
+
 OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string& value)
 {
     if (value.empty()) return UsageError{"--keep-inputs needs a folder"};
@@ -225,22 +232,31 @@ OptionResult showVersion(Parser& parser, const std::string&, const std::string&)
 }
 
 const OptionRow optionRows[] = {
-    {"--fps", "N", "frames per second, 1 to 60 [25]", setWhole<&Options::fps, 1, 60>},
+    {"--fps", "N",
+     "frames per second, 1 to 60 [25, which divides a PAL\n"
+     "screen's 50 fields a second; for NTSC take 30, 20 or 15,\n"
+     "which divide its 60, so that every frame shows as long]",
+     setWhole<&Options::fps, 1, 60>},
     {"--height", "N", "picture lines, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
     {"--fit", "MODE",
      "letterbox: the whole picture with black bars;\n"
      "crop: fill the frame, cutting the edges [letterbox]",
      setFit},
     {"--aspect", "DISPLAY",
-     "the screen the file is made for: ntsc (320 x 200 fills\n"
-     "a 4:3 screen), pal (320 x 256 fills it) or square\n"
-     "pixels [ntsc]",
+     "the screen the file is made for: pal (320 x 256 fills\n"
+     "a 4:3 screen; most Amigas), ntsc (320 x 200 fills it;\n"
+     "with --fps 30, 20 or 15) or square pixels [pal]",
      setAspect},
     {"--source-aspect", "W:H",
      "the input's pixels are W wide to H high, whatever the\n"
      "input says (1:1 square) [what the input says; square\n"
      "for a GIF]",
      setSourceAspect},
+    {"--picture", "IMAGE",
+     "show IMAGE for the whole length of the sound instead of\n"
+     "INPUT's pictures [INPUT's pictures; for a sound alone\n"
+     "its cover, or black]",
+     setPicture},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"
@@ -308,7 +324,9 @@ const OptionRow optionRows[] = {
      "the ffprobe to run [$TARVMAKE_FFPROBE, else the one\n"
      "beside a named ffmpeg, else the first on PATH]",
      setProgram<&Options::ffprobe>},
-    {"--quiet", nullptr, "no progress line, no summary", setSwitch<&Options::quiet, true>},
+    {"--quiet", nullptr, "no progress line, no warnings, no summary; failures\n"
+                         "are still shown",
+     setSwitch<&Options::quiet, true>},
     {"--verbose", nullptr,
      "name the ffmpeg and ffprobe run, show ffmpeg's\n"
      "warnings (and each frame's PSNR with --stats)",
@@ -331,7 +349,9 @@ const OptionRow* optionNamed(const std::string& name)
 std::string shownName(const OptionRow& row)
 {
     std::string shown = row.name;
-    if (row.valueName) shown += (hasOptionalValue(row) ? "" : " ") + std::string(row.valueName);
+    if (!row.valueName) return shown;
+    if (!hasOptionalValue(row)) shown += ' ';
+    shown += row.valueName;
     return shown;
 }
 
@@ -340,14 +360,15 @@ std::string helpText()
     constexpr std::size_t helpColumn = 21;
     std::string text = usageText, names;
     for (const OptionRow& row : optionRows) {
-        names += (names.empty() ? "  " : ", ") + shownName(row);
+        names += names.empty() ? "  " : ", ";
+        names += shownName(row);
         if (!row.help) continue;
         text += names;
-        if (names.size() + 2 <= helpColumn) text += std::string(helpColumn - names.size(), ' ');
-        else text += "\n" + std::string(helpColumn, ' ');
+        if (names.size() + 2 <= helpColumn) text.append(helpColumn - names.size(), ' ');
+        else text.append("\n").append(helpColumn, ' ');
         for (const char* line = row.help; *line; ++line) {
             text += *line;
-            if (*line == '\n') text += std::string(helpColumn, ' ');
+            if (*line == '\n') text.append(helpColumn, ' ');
         }
         text += "\n";
         names.clear();

@@ -35,16 +35,16 @@ namespace {
 
 void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
 
-ProbedMovie probe(const FfmpegPrograms& programs, const MovieInput& input, const Options& options)
+// input as ffmpeg opens it, shown under its own name.
+ProbedMovie probe(const FfmpegPrograms& programs, const MovieInput& input, const std::string& shown,
+                  const Options& options)
 {
-    FfmpegRun run(programs, input.media, options.input, false);
+    FfmpegRun run(programs, input.media, shown, false);
     run.start(probeCommand(input));
     std::string text;
-    readToEnd(run, "ffmpeg cannot read the movie",
+    readToEnd(run, "ffmpeg cannot read " + shown,
               [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
-    ProbedMovie movie = parseProbe(text, options.sourceAspect);
-    if (!movie.hasVideo) throw Failure{options.input + " has no video stream"};
-    return movie;
+    return parseProbe(text, options.sourceAspect);
 }
 
 // The sound's levels before any gain, read once through.
@@ -112,10 +112,16 @@ int threadCount(const Options& options)
     return usableCores();
 }
 
+// Where the pictures come from: the movie's own, one picture (a cover or
+// --picture) for the whole sound, or black for a sound alone.
+enum class Pictures { movie, still, black };
+
 // What the conversion takes from the command line and the probe.
 struct Plan {
     FfmpegPrograms programs;
     MovieInput input;
+    Pictures pictures;
+    MovieInput still;  // --picture, or the input for its cover
     ProbedMovie movie;
     Placement placement;
     std::optional<std::int64_t> limit;     // --duration in frames
@@ -152,6 +158,52 @@ void settleGain(Plan& plan, const Options& options)
     if (warning && !options.quiet) printLine("warning: " + *warning);
 }
 
+// The pictures' source and where they go in the frame.
+void settlePictures(Plan& plan, const Options& options)
+{
+    const ProbedMovie& movie = plan.movie;
+    double aspect = movie.displayAspect;
+    if (!options.picture.empty()) {
+        plan.pictures = Pictures::still;
+        plan.still = checkInput(options.picture);
+        ProbedMovie picture = probe(plan.programs, plan.still, options.picture, options);
+        if (!picture.hasVideo && !picture.hasCover) throw Failure{options.picture + " has no picture"};
+        aspect = picture.displayAspect;
+    } else if (movie.hasVideo) {
+        plan.pictures = Pictures::movie;
+    } else if (movie.hasCover) {
+        plan.pictures = Pictures::still;
+        plan.still = plan.input;
+    } else if (movie.hasSound) {
+        plan.pictures = Pictures::black;
+        aspect = frameWidth * pixelAspect(options.aspect) / options.height;  // the frame's own: it fills it
+    } else {
+        throw Failure{options.input + " has neither pictures nor sound"};
+    }
+    plan.placement = placePicture(aspect, options.height, options.fit, options.aspect);
+}
+
+std::vector<std::string> picturesCommand(const Options& options, const Plan& plan)
+{
+    switch (plan.pictures) {
+    case Pictures::still: return stillCommand(options, plan.still, plan.placement, *plan.limit);
+    case Pictures::black: return blackCommand(options, plan.placement, *plan.limit);
+    case Pictures::movie: break;
+    }
+    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit);
+}
+
+// ffmpeg's image sequences find no decoder for GIF pictures.
+void refuseGifSequence(const MovieInput& input, const std::string& name)
+{
+    std::string tail = name.substr(name.size() - std::min<std::size_t>(name.size(), 4));
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (input.imageSequence && tail == ".gif")
+        throw Failure{name + ": a sequence of GIF pictures is not read; turn them into PNG pictures first, for "
+                             "example with ffmpeg -c:v gif -i '" + name + "' '" + name.substr(0, name.size() - 4) +
+                      ".png', and convert those"};
+}
+
 Plan planConversion(const Options& options, const FfmpegPrograms& programs, const MovieInput& input,
                     const MovieFormat& format)
 {
@@ -161,10 +213,15 @@ Plan planConversion(const Options& options, const FfmpegPrograms& programs, cons
     plan.format = format;
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
-    plan.movie = probe(plan.programs, plan.input, options);
-    plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect);
+    plan.movie = probe(plan.programs, plan.input, options.input, options);
+    settlePictures(plan, options);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
+    if (plan.pictures != Pictures::movie) {
+        if (!plan.expected)
+            throw Failure{options.input + ": the length of its sound is not known; give it with --duration"};
+        plan.limit = plan.expected;
+    }
     checkFitsOneAvi(options, plan.expected);
     plan.first = firstInstant(options, plan.movie);
     settleGain(plan, options);
@@ -180,9 +237,11 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
-    FfmpegRun pictureRun(plan.programs, plan.input.media, options.input, options.verbose);
+    bool ownPicture = !options.picture.empty();
+    FfmpegRun pictureRun(plan.programs, ownPicture ? plan.still.media : plan.input.media,
+                         ownPicture ? options.picture : options.input, options.verbose);
     FfmpegRun soundRun(plan.programs, plan.input.media, options.input, options.verbose);
-    pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
+    pictureRun.start(picturesCommand(options, plan));
     if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
     MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
     std::int64_t frames = 0;
@@ -215,13 +274,23 @@ std::string soundText(const Options& options, const Plan& plan)
     return text + std::string(normalized);
 }
 
+const char* screenName(Aspect aspect)
+{
+    switch (aspect) {
+    case Aspect::pal: return "for a PAL screen";
+    case Aspect::ntsc: return "for an NTSC screen";
+    case Aspect::square: break;
+    }
+    return "in square pixels";
+}
+
 std::string summary(const Options& options, const Plan& plan, std::int64_t frames, std::int64_t bytes)
 {
     double rate = static_cast<double>(recordBytes(plan.format)) * options.fps / 1024;
     char tail[128];
     std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
     return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
-           std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail;
+           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail;
 }
 
 void addCounts(CodingCounts& total, const CodingCounts& frame)
@@ -254,6 +323,7 @@ std::string startText(const Options& options)
 int convert(const Options& options)
 {
     MovieInput input = checkInput(options.input);
+    refuseGifSequence(input, options.input);
     std::string outputPath = checkOutput(options);
     KeptInputsFolder keptFolder(options);
     FfmpegPrograms programs = findFfmpegPrograms(options);
@@ -314,8 +384,8 @@ const char* signalName(int signal)
 
 int main(int argc, char** argv)
 {
-    openClosedStandardDescriptors();
     using namespace tarvmake;
+    openClosedStandardDescriptors();
     CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (auto* text = std::get_if<ShowText>(&line)) {
         std::cout << text->text;
