@@ -9,7 +9,7 @@
 // A clip is raw rgb24, 320 x 200, any number of frames.
 
 #include "encoder/row_coder.h"
-#include "picture_error.h"
+#include "tarvmake/picture_error.h"
 
 #include "format/tarvex_decoder.h"
 
@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace tarvmake;
 
 namespace {
 

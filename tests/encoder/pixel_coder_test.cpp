@@ -11,6 +11,8 @@
 #include <cstring>
 #include <set>
 
+using namespace testsupport;
+
 namespace {
 
 TEST(ComponentError, WorkedValuesOnBothDepths)

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 using TarvmakeCoders = WithScratchFolder<>;
@@ -38,7 +40,11 @@ Bytes shownByTheCoder(CoderKind kind, const CoderSettings& settings, const Bytes
             if (frame > 0) sourceRowFromRgb24(&source[at - frameBytes], rowBefore);
             RowBefore before{rowBefore, shownBefore[y].pixel};
             CodeRow codes;
-            coder.codeRow(row, y, codes, shown[y], frame > 0 ? &before : nullptr);
+            // A row the same as in the frame before is shown as it was.
+            if (frame > 0 && settings.steady > 0 && std::equal(&source[at], &source[at] + 3 * rowPixels, &source[at - frameBytes]))
+                shown[y] = shownBefore[y];
+            else
+                coder.codeRow(row, y, codes, shown[y], frame > 0 ? &before : nullptr);
             for (const Rgb4& colour : shown[y].pixel)
                 for (std::uint8_t component : {colour.red, colour.green, colour.blue}) rgb.push_back(displayLevel(component));
         }
@@ -94,8 +100,9 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
             std::snprintf(line, sizeof line, "frame %d: PSNR %.2f dB, blurred [0-9.]+ dB\n", f + 1, psnrOfFrame);
             expected += line;
         }
-        char mean[120];
-        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames, blurred [0-9.]+ dB, flicker [0-9.]+ %% \\(%s coder\\)\n",
+        char mean[200];
+        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames, blurred [0-9.]+ dB, flicker [0-9.]+ %% \\(%s coder\\)\n"
+                      "[0-9.]+ %% of the rows repeated the frame before, [0-9.]+ %% of the columns coded shared tables\n",
                       sum / 3, coderName(c.kind));
         EXPECT_TRUE(std::regex_match(run.output, std::regex(expected + mean))) << run.output;
     }

@@ -2,14 +2,14 @@
 // where a picture goes in the frame, the quantisation, and coding on many
 // threads giving the bytes of coding on one.
 
-#include "ffmpeg_commands.h"
-#include "frame_coder.h"
-#include "frame_picture.h"
-#include "frame_ring.h"
-#include "geometry.h"
-#include "options.h"
-#include "picture_error.h"
-#include "sound_levels.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/frame_picture.h"
+#include "tarvmake/frame_ring.h"
+#include "tarvmake/geometry.h"
+#include "tarvmake/options.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/sound_levels.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -24,6 +24,8 @@
 #include <ostream>
 #include <random>
 #include <sched.h>
+
+using namespace tarvmake;
 
 namespace {
 
@@ -121,15 +123,25 @@ std::vector<RgbFrame> randomFrames(int frames, int height)
     return rgb;
 }
 
+// The frame that repeats the frame before whole, as a lower source rate
+// repeats frames.
+constexpr std::size_t repeatedFrame = 10;
+
 // Frames of noise, each after the first mostly the frame before moved by a
-// little noise (still for the steady term), some pixels anew.
+// little noise (still for the steady term), some pixels anew; every third
+// row the same as in the frame before, and one frame the same whole.
 std::vector<RgbFrame> stillWithNoise(int frames, int height)
 {
     std::vector<RgbFrame> rgb = randomFrames(frames, height);
     std::mt19937 random(9);
-    for (std::size_t f = 1; f < rgb.size(); ++f)
+    for (std::size_t f = 1; f < rgb.size(); ++f) {
         for (std::size_t i = 0; i < rgb[f].size(); ++i)
             if (random() % 8) rgb[f][i] = static_cast<std::uint8_t>(std::clamp(rgb[f - 1][i] + static_cast<int>(random() % 7) - 3, 0, 255));
+        for (std::size_t y = f % 3; y < static_cast<std::size_t>(height); y += 3)
+            std::copy_n(rgb[f - 1].begin() + static_cast<std::ptrdiff_t>(rgbRowBytes * y), rgbRowBytes,
+                        rgb[f].begin() + static_cast<std::ptrdiff_t>(rgbRowBytes * y));
+    }
+    rgb[repeatedFrame] = rgb[repeatedFrame - 1];
     return rgb;
 }
 
@@ -173,10 +185,21 @@ std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vec
     RowCoder coder(options.coder, settings);
     std::vector<ShownRow> shown(static_cast<std::size_t>(height)), shownBefore = shown;
     for (std::size_t f = 0; f < rgb.size(); ++f) {
+        int repeated = 0;
         for (int y = 0; y < height; ++y) {
             if (options.coder != CoderKind::greedy) {
                 SourceRow row, rowBefore;
                 sourceRowFromRgb24(rgb[f].data() + rgbRowBytes * y, row);
+                // A row the same as in the frame before is shown as it was (with the
+                // diffusion only while every row above it was too).
+                if (f > 0 && options.steady > 0 && (options.diffuse == 0 || repeated == y) &&
+                    std::equal(rgb[f].begin() + rgbRowBytes * y, rgb[f].begin() + rgbRowBytes * (y + 1), rgb[f - 1].begin() + rgbRowBytes * y)) {
+                    shown[y] = shownBefore[y];
+                    coded[f].rows[y] = coded[f - 1].rows[y];
+                    coder.repeatRow(row, y, shown[y]);
+                    ++repeated;
+                    continue;
+                }
                 CodeRow codes;
                 if (f > 0) sourceRowFromRgb24(rgb[f - 1].data() + rgbRowBytes * y, rowBefore);
                 RowBefore before{rowBefore, shownBefore[y].pixel};
@@ -227,6 +250,10 @@ TEST_P(CodingOnThreads, GivesTheBytesOfCodingRowByRow)
     int height = GetParam().height;
     std::vector<RgbFrame> rgb = stillWithNoise(40, height);
     std::vector<FrameImage> expected = codeOneRowAtATime(options, rgb, height);
+    if (options.steady > 0 && options.coder != CoderKind::greedy) {
+        EXPECT_EQ(std::memcmp(&expected[repeatedFrame], &expected[repeatedFrame - 1], static_cast<std::size_t>(planeRowBytes) * height), 0)
+            << "a repeated frame repeats its picture";
+    }
     for (int threads : {1, 7}) {
         std::vector<FrameImage> coded = codeOnThreads(options, threads, rgb, height);
         for (std::size_t f = 0; f < rgb.size(); ++f)

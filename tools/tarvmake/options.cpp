@@ -1,4 +1,4 @@
-#include "options.h"
+#include "tarvmake/options.h"
 
 #include "audio/wav_reader.h"
 #include "format/tarvex_decoder.h"
@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+
+namespace tarvmake {
 
 namespace {
 
@@ -459,3 +461,5 @@ std::int64_t framesFor(double seconds, int fps)
     // A hair below a whole frame (from the decimal form of the time) counts as that frame.
     return static_cast<std::int64_t>(std::ceil(seconds * fps - 1e-9));
 }
+
+}  // namespace tarvmake

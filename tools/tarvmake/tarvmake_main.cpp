@@ -3,19 +3,19 @@
 // 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
 // on one of the coding threads and written in order as soon as it is coded.
 
-#include "ffmpeg_commands.h"
-#include "file_checks.h"
-#include "ffmpeg_run.h"
-#include "frame_coder.h"
-#include "frame_ring.h"
-#include "options.h"
 #include "platform/usable_cores.h"
-#include "picture_error.h"
-#include "progress.h"
-#include "run_end.h"
-#include "sound_levels.h"
-#include "stop_watch.h"
-#include "tarvex_sink.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/ffmpeg_run.h"
+#include "tarvmake/file_checks.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/frame_ring.h"
+#include "tarvmake/options.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/progress.h"
+#include "tarvmake/run_end.h"
+#include "tarvmake/sound_levels.h"
+#include "tarvmake/stop_watch.h"
+#include "tarvmake/tarvex_sink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +26,8 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -199,6 +201,25 @@ std::string summary(const Options& options, const Plan& plan, std::int64_t frame
            std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail;
 }
 
+void addCounts(CodingCounts& total, const CodingCounts& frame)
+{
+    total.rows += frame.rows;
+    total.repeatedRows += frame.repeatedRows;
+    total.columns += frame.columns;
+    total.sharedColumns += frame.sharedColumns;
+}
+
+// What the coder took over instead of computing, for --stats.
+std::string countsText(const CodingCounts& counts)
+{
+    int rows = counts.rows + counts.repeatedRows;
+    if (rows == 0) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%.1f %% of the rows repeated the frame before, %.1f %% of the columns coded shared tables",
+                  100.0 * counts.repeatedRows / rows, counts.columns ? 100.0 * static_cast<double>(counts.sharedColumns) / static_cast<double>(counts.columns) : 0.0);
+    return text;
+}
+
 std::string startText(const Options& options)
 {
     if (!options.start) return "";
@@ -215,6 +236,7 @@ int convert(const Options& options)
     if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
     PictureStats stats(options.stats ? options.height : 0);
+    CodingCounts counts;
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
         if (options.stats) {
@@ -222,6 +244,7 @@ int convert(const Options& options)
                                   blurred = framePsnr(slot.blurredError, options.height);
             stats.add(psnr, blurred, slot.shownRgb.data(), slot.rgb.data());
             if (options.verbose) std::cout << frameLine(slot.index, psnr, blurred) << '\n';
+            addCounts(counts, slot.counts);
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
         progress.frameDone();
@@ -233,6 +256,7 @@ int convert(const Options& options)
     sink.commit();
     if (!options.quiet) std::cout << summary(options, plan, frames, sink.bytes()) << '\n';
     if (options.stats) std::cout << stats.summary() << " (" << coderName(options.coder) << " coder)\n";
+    if (options.stats && options.coder != CoderKind::greedy) std::cout << countsText(counts) << '\n';
     return 0;
 }
 
@@ -248,8 +272,11 @@ const char* signalName(int signal)
 
 }  // namespace
 
+}  // namespace tarvmake
+
 int main(int argc, char** argv)
 {
+    using namespace tarvmake;
     CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (auto* text = std::get_if<ShowText>(&line)) {
         std::cout << text->text;
