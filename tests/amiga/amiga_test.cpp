@@ -28,6 +28,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 struct Shape {

@@ -9,6 +9,8 @@
 #include "platform/console.h"
 #include "tarvplay/tarvex_file.h"
 
+namespace tarvplay {
+
 #include <string>
 
 enum class PlayerCommand {
@@ -36,3 +38,5 @@ std::string playbackTime(double seconds);
 // The window shows the pictures at the shape of the screen they are made
 // for, and takes any size.
 void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors);
+
+}  // namespace tarvplay

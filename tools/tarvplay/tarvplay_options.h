@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 enum class Mode { play, info, frames, wav, compare, help, version };
 
 struct Options {
@@ -19,3 +21,5 @@ struct Options {
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error);
 
 extern const char* const usageText;
+
+}  // namespace tarvplay
