@@ -4,6 +4,8 @@
 | line, as the Shell would. For the player's test of channels another program
 | holds; assembled as TarvPlay is.
 
+	.include "guest.i"
+
 	| exec.library
 	.set	FindTask, -294
 	.set	CloseLibrary, -414
@@ -31,28 +33,12 @@ V_rest:		.space	4		| the program's argument line and its length
 V_restlen:	.space	4
 V_audio:	.space	IOA_SIZE
 	.balign	2
-V_argbuf:	.space	256
+V_argbuf:	.space	ARGBUF_BYTES
 V_END:
 
-	.text
-	.long	0x3F3, 0, 1, 0, 0
-	.long	(code_end - code_start) / 4
-	.long	0x3E9, (code_end - code_start) / 4
-code_start:
-	lea	vars(pc),a5
+	guest_start
 	move.l	#RETURN_FAIL,V_status(a5)
-	lea	V_argbuf(a5),a1			| the line, its end kept for the program
-	cmp.l	#255,d0
-	bcs.s	.copy
-	move.l	#255,d0
-.copy:
-	move.l	d0,d1
-	bra.s	.copy_next
-.copy_byte:
-	move.b	(a0)+,(a1)+
-.copy_next:
-	dbf	d1,.copy_byte
-	clr.b	(a1)
+	copy_argument_line			| its end kept for the program
 	lea	V_argbuf(a5),a0			| PROGRAM, ended by a 0 byte
 .name:
 	cmp.b	#' ',(a0)+
@@ -118,9 +104,4 @@ dosname:	.asciz	"dos.library"
 audioname:	.asciz	"audio.device"
 channels:	.byte	3
 
-	.balign	4
-vars:
-	.space	V_END
-	.balign	4
-code_end:
-	.long	0x3F2
+	guest_end

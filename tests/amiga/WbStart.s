@@ -5,6 +5,8 @@
 | and ends the emulator (UAE's trap). For the player's test of its Workbench
 | start-up; assembled as TarvPlay is.
 
+	.include "guest.i"
+
 	.set	CUSTOM, 0xDFF000
 	.set	SERDATR, 0x018
 	.set	SERDAT, 0x030
@@ -56,25 +58,11 @@ V_path:		.space	4
 V_name:		.space	4
 V_message:	.space	sm_SIZE
 V_args:		.space	16		| two struct WBArg
-V_argbuf:	.space	256
+V_argbuf:	.space	ARGBUF_BYTES
 V_END:
 
-	.text
-	.long	0x3F3, 0, 1, 0, 0
-	.long	(code_end - code_start) / 4
-	.long	0x3E9, (code_end - code_start) / 4
-code_start:
-	lea	vars(pc),a5
-	lea	V_argbuf(a5),a1			| the two words of the argument line
-	cmp.l	#255,d0
-	bcs.s	.copy
-	move.l	#255,d0
-	bra.s	.copy
-.copy_byte:
-	move.b	(a0)+,(a1)+
-.copy:
-	dbf	d0,.copy_byte
-	clr.b	(a1)
+	guest_start
+	copy_argument_line			| its first two words
 	lea	V_argbuf(a5),a0
 	bsr	next_word
 	move.l	a1,V_tool(a5)
@@ -201,9 +189,4 @@ dosname:	.asciz	"dos.library"
 here:		.asciz	""
 msg_back:	.asciz	"WbStart: the start-up message came back\n"
 
-	.balign	4
-vars:
-	.space	V_END
-	.balign	4
-code_end:
-	.long	0x3F2
+	guest_end
