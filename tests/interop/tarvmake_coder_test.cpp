@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 using TarvmakeCoders = WithScratchFolder<>;
@@ -69,12 +71,16 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
         {CoderKind::pixel, {}, 0.1, 0},
         {CoderKind::optimal, {"--steady", "0"}, 0, 0},
         {CoderKind::pixel, {"--steady", "0.5"}, 0.5, 0},
+        {CoderKind::optimal, {"--diffuse"}, 0.3, 0.5},
+        {CoderKind::pixel, {"--diffuse=0.8", "--steady", "0"}, 0, 0.8},
     };
     for (const CoderOptions& c : cases) {
         std::vector<std::string> arguments{"--quiet", "--aspect", "square", "--coder", coderName(c.kind), "--stats", "--verbose"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         arguments.insert(arguments.end(), {clip, made});
-        SCOPED_TRACE(coderName(c.kind) + (c.arguments.empty() ? "" : " " + c.arguments[0] + " " + c.arguments[1]));
+        std::string trace = coderName(c.kind);
+        for (const std::string& argument : c.arguments) trace += " " + argument;
+        SCOPED_TRACE(trace);
         ProgramResult run = runTarvmake(arguments, {});
         ASSERT_EQ(run.status, 0) << run.output;
         Bytes shown = decodeTarvexPictures(readFileBytes(made));

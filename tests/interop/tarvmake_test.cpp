@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 // Clips made for the tests here, each when a test first wants it (ctest

@@ -2,14 +2,14 @@
 // where a picture goes in the frame, the quantisation, and coding on many
 // threads giving the bytes of coding on one.
 
-#include "ffmpeg_commands.h"
-#include "frame_coder.h"
-#include "frame_picture.h"
-#include "frame_ring.h"
-#include "geometry.h"
-#include "options.h"
-#include "picture_error.h"
-#include "sound_levels.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/frame_picture.h"
+#include "tarvmake/frame_ring.h"
+#include "tarvmake/geometry.h"
+#include "tarvmake/options.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/sound_levels.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -24,6 +24,8 @@
 #include <ostream>
 #include <random>
 #include <sched.h>
+
+using namespace tarvmake;
 
 namespace {
 
@@ -363,7 +365,7 @@ struct CoderLine {
     CoderKind coder;
     bool dither;
     const char* refusal;  // a part of the usage error, or nothing
-    double steady = 0.1;
+    double steady = 0.1, diffuse = 0;
 };
 
 TEST(CommandLine, CodersAndTheChecksTheyTake)
@@ -377,6 +379,10 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         {{"--steady=0", "--coder", "greedy"}, CoderKind::greedy, false, nullptr, 0},
         {{"--coder", "greedy", "--steady", "0.2"}, CoderKind::greedy, false, "--steady and --diffuse go with --coder pixel"},
         {{"--steady", "4.5"}, CoderKind::optimal, false, "--steady takes a weight from 0 to 4, such as 0.1, not '4.5'"},
+        {{"--diffuse", "--coder", "pixel"}, CoderKind::pixel, false, nullptr, 0.3, 0.5},
+        {{"--diffuse=0.25", "--steady", "0.2"}, CoderKind::optimal, false, nullptr, 0.2, 0.25},
+        {{"--diffuse=2"}, CoderKind::optimal, false, "--diffuse takes a share from 0 to 1, such as 0.5, not '2'"},
+        {{"--coder=greedy", "--diffuse"}, CoderKind::greedy, false, "--steady and --diffuse go with --coder pixel"},
         {{"--dither"}, CoderKind::optimal, true, "--dither goes with --coder greedy"},
         {{"--coder", "pixel", "--dither"}, CoderKind::pixel, true, "--dither goes with --coder greedy"},
         {{"--rev101", "--coder", "optimal"}, CoderKind::optimal, false, "--rev101 codes greedily, as tarvconv101"},
@@ -396,6 +402,7 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         EXPECT_EQ(std::get<Options>(parsed).coder, line.coder) << shown;
         EXPECT_EQ(std::get<Options>(parsed).dither, line.dither) << shown;
         EXPECT_EQ(std::get<Options>(parsed).steady, line.steady) << shown;
+        EXPECT_EQ(std::get<Options>(parsed).diffuse, line.diffuse) << shown;
     }
     for (const char* shape : {"0:1", "1:0", "1:1000", "4", "-1:2", "1:2:3", "a:b"}) {
         CommandLine parsed = parseCommandLine({"--source-aspect", shape, "in.mkv", "out.trv"});

@@ -13,6 +13,9 @@
 #include <png.h>
 #include <unistd.h>
 
+using namespace testsupport;
+using tarvplay::playbackTime;
+
 namespace {
 
 ProgramResult tarvplay(const std::vector<std::string>& arguments) { return runProgram(TARVPLAY_PATH, arguments, ""); }

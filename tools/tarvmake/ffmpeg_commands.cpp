@@ -1,9 +1,11 @@
-#include "ffmpeg_commands.h"
+#include "tarvmake/ffmpeg_commands.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
+namespace tarvmake {
 
 std::string secondsText(double seconds)
 {
@@ -152,3 +154,5 @@ std::vector<std::string> peakCommand(const Options& options, const MovieInput& i
     append(command, {"-f", "f32le", "pipe:1"});
     return command;
 }
+
+}  // namespace tarvmake

@@ -8,12 +8,14 @@
 // the sound too (silence in front, or cut), whatever time each stream
 // starts at.
 
-#include "geometry.h"
-#include "options.h"
+#include "tarvmake/geometry.h"
+#include "tarvmake/options.h"
 
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tarvmake {
 
 struct MovieInput {
     std::string media;   // the name ffmpeg opens: file:PATH for a file
@@ -44,3 +46,5 @@ std::vector<std::string> peakCommand(const Options& options, const MovieInput& i
 
 // A time in seconds as ffmpeg reads it.
 std::string secondsText(double seconds);
+
+}  // namespace tarvmake

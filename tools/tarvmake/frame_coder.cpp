@@ -1,4 +1,4 @@
-#include "frame_coder.h"
+#include "tarvmake/frame_coder.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace tarvmake {
 
 RoundingToggles ToggleChain::startFrame(std::int64_t index, RoundingToggles parity)
 {
@@ -161,3 +163,5 @@ std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const Picture
     settings.area = area;
     return std::make_unique<CostCoder>(options.coder, settings);
 }
+
+}  // namespace tarvmake

@@ -6,16 +6,18 @@
 // words; the pixel and optimal coders choose by the error against the 8-bit
 // rows.
 
+#include "encoder/alternating_rounding.h"
 #include "encoder/picture.h"
 #include "encoder/source_errors.h"
-#include "options.h"
-#include "rev101/alternating_rounding.h"
+#include "tarvmake/options.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+namespace tarvmake {
 
 // A frame's rows as the next frame's coder reads them while this one is
 // still being coded on another thread: its source, what the display shows
@@ -78,3 +80,5 @@ RoundingToggles droppedBitParity(const std::uint8_t* words, int height);
 
 // A coder for one thread; the chain is shared by all threads of a run.
 std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const PictureArea& area, ToggleChain& chain);
+
+}  // namespace tarvmake

@@ -1,7 +1,9 @@
-#include "frame_ring.h"
+#include "tarvmake/frame_ring.h"
 
-#include "frame_picture.h"
-#include "picture_error.h"
+#include "tarvmake/frame_picture.h"
+#include "tarvmake/picture_error.h"
+
+namespace tarvmake {
 
 namespace {
 
@@ -117,3 +119,5 @@ void FrameRing::writeCoded(const Writer& write, bool wait)
         ++written_;
     }
 }
+
+}  // namespace tarvmake

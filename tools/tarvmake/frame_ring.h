@@ -8,8 +8,8 @@
 
 #include "audio/wav_reader.h"
 #include "encoder/picture.h"
-#include "frame_coder.h"
-#include "geometry.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/geometry.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace tarvmake {
 
 struct FrameSlot {
     std::int64_t index;
@@ -72,3 +74,5 @@ private:
     std::condition_variable work_, done_;
     std::vector<std::thread> threads_;
 };
+
+}  // namespace tarvmake

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "tarvmake/options.h"
 
 #include "audio/wav_reader.h"
 #include "format/tarvex_decoder.h"
@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+
+namespace tarvmake {
 
 namespace {
 
@@ -53,7 +55,7 @@ std::optional<double> decimal(const std::string& text, double low, double high)
 struct Parser {
     Options options;
     int positionals = 0;
-    bool coderGiven = false, ditherGiven = false, costTermGiven = false;
+    bool coderGiven = false, ditherGiven = false, costTermGiven = false, steadyGiven = false;
     std::optional<ShowText> shown;  // --help or --version: printed instead of a run
 };
 
@@ -65,7 +67,7 @@ using OptionAction = OptionResult (*)(Parser&, const std::string& name, const st
 // line with the row below it ("--mono, --stereo").
 struct OptionRow {
     const char* name;
-    const char* valueName;
+    const char* valueName;  // "[=NAME]": a value that may follow an equals sign, none otherwise
     const char* help;
     OptionAction action;
 };
@@ -179,7 +181,17 @@ OptionResult setSteady(Parser& parser, const std::string&, const std::string& va
     std::optional<double> weight = decimal(value, 0, 4);
     if (!weight) return UsageError{"--steady takes a weight from 0 to 4, such as 0.1, not '" + value + "'"};
     parser.options.steady = *weight;
+    parser.steadyGiven = true;
     parser.costTermGiven = parser.costTermGiven || *weight > 0;
+    return std::nullopt;
+}
+
+OptionResult setDiffuse(Parser& parser, const std::string&, const std::string& value)
+{
+    std::optional<double> share = value.empty() ? std::optional<double>(0.5) : decimal(value, 0, 1);
+    if (!share) return UsageError{"--diffuse takes a share from 0 to 1, such as 0.5, not '" + value + "'"};
+    parser.options.diffuse = *share;
+    parser.costTermGiven = parser.costTermGiven || *share > 0;
     return std::nullopt;
 }
 
@@ -253,6 +265,13 @@ const OptionRow optionRows[] = {
      "before where the source stays still, fewer flickering\n"
      "fringes for a little error; 0 turns it off [0.1]",
      setSteady},
+    {"--diffuse", "[=AMOUNT]",
+     "pixel and optimal: add AMOUNT of each row's remaining\n"
+     "error to the row below before it is coded: smooth areas\n"
+     "take a fine texture instead of flat false colours, for\n"
+     "about 1 dB of PSNR; --steady is then 0.3 unless given\n"
+     "[off; AMOUNT 0.5]",
+     setDiffuse},
     {"--start", "TIME", "where to begin in INPUT: seconds or [HH:]MM:SS[.frac] [0]", setStart},
     {"--duration", "TIME", "how much to convert [to the end]", setDuration},
     {"--rev101", nullptr,
@@ -280,6 +299,8 @@ const OptionRow optionRows[] = {
     {"--version", nullptr, "show the version", showVersion},
 };
 
+bool hasOptionalValue(const OptionRow& row) { return row.valueName && row.valueName[0] == '['; }
+
 const OptionRow* optionNamed(const std::string& name)
 {
     for (const OptionRow& row : optionRows)
@@ -291,7 +312,7 @@ const OptionRow* optionNamed(const std::string& name)
 std::string shownName(const OptionRow& row)
 {
     std::string shown = row.name;
-    if (row.valueName) shown += std::string(" ") + row.valueName;
+    if (row.valueName) shown += (hasOptionalValue(row) ? "" : " ") + std::string(row.valueName);
     return shown;
 }
 
@@ -337,6 +358,9 @@ OptionResult settleCoder(Options& o, const Parser& parser)
     if (parser.costTermGiven && o.coder == CoderKind::greedy)
         return UsageError{"--steady and --diffuse go with --coder pixel or optimal; greedy codes by its rule"};
     if (o.coder == CoderKind::greedy) o.steady = 0;
+    // Diffusion alone makes the texture crawl from frame to frame; a
+    // stronger steady term holds it.
+    if (o.diffuse > 0 && !parser.steadyGiven) o.steady = diffusedSteadyWeight;
     return std::nullopt;
 }
 
@@ -365,7 +389,7 @@ OptionResult takeOption(Parser& parser, const std::vector<std::string>& argument
     }
     const OptionRow* row = optionNamed(name);
     if (!row) return UsageError{"unknown option " + name};
-    if (row->valueName && !given) {
+    if (row->valueName && !given && !hasOptionalValue(*row)) {
         if (i + 1 == arguments.size()) return UsageError{name + " needs a value"};
         value = arguments[++i];
     } else if (!row->valueName && given) {
@@ -437,3 +461,5 @@ std::int64_t framesFor(double seconds, int fps)
     // A hair below a whole frame (from the decimal form of the time) counts as that frame.
     return static_cast<std::int64_t>(std::ceil(seconds * fps - 1e-9));
 }
+
+}  // namespace tarvmake

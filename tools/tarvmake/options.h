@@ -11,8 +11,13 @@
 #include <variant>
 #include <vector>
 
+namespace tarvmake {
+
 enum class Fit { letterbox, crop };
 enum class Revision { rev103, rev101 };
+
+// The steady term's weight with --diffuse when --steady is not given.
+inline constexpr double diffusedSteadyWeight = 0.3;
 
 struct Options {
     int fps = 25;
@@ -65,3 +70,5 @@ std::vector<std::string> rateWarnings(const Options& options);
 
 // The frames of a length in seconds at the frame rate, a part frame counted whole.
 std::int64_t framesFor(double seconds, int fps);
+
+}  // namespace tarvmake

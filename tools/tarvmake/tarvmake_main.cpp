@@ -3,19 +3,19 @@
 // 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
 // on one of the coding threads and written in order as soon as it is coded.
 
-#include "ffmpeg_commands.h"
-#include "file_checks.h"
-#include "ffmpeg_run.h"
-#include "frame_coder.h"
-#include "frame_ring.h"
-#include "options.h"
 #include "platform/usable_cores.h"
-#include "picture_error.h"
-#include "progress.h"
-#include "run_end.h"
-#include "sound_levels.h"
-#include "stop_watch.h"
-#include "tarvex_sink.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/ffmpeg_run.h"
+#include "tarvmake/file_checks.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/frame_ring.h"
+#include "tarvmake/options.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/progress.h"
+#include "tarvmake/run_end.h"
+#include "tarvmake/sound_levels.h"
+#include "tarvmake/stop_watch.h"
+#include "tarvmake/tarvex_sink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +26,8 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -270,8 +272,11 @@ const char* signalName(int signal)
 
 }  // namespace
 
+}  // namespace tarvmake
+
 int main(int argc, char** argv)
 {
+    using namespace tarvmake;
     CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (auto* text = std::get_if<ShowText>(&line)) {
         std::cout << text->text;

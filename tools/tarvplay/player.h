@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 enum class PlayerCommand {
     none,
     quit,
@@ -36,3 +38,5 @@ std::string playbackTime(double seconds);
 // The window shows the pictures at the shape of the screen they are made
 // for, and takes any size.
 void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors);
+
+}  // namespace tarvplay

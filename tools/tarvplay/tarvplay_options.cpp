@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+namespace tarvplay {
+
 const char* const usageText =
     "Usage: tarvplay [OPTION] FILE\n"
     "Plays a Tarvex video file in a window with its sound, or inspects or exports it.\n"
@@ -162,3 +164,5 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
     if (!fileGiven) error = "no Tarvex file named";
     return fileGiven;
 }
+
+}  // namespace tarvplay

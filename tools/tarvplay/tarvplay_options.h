@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvplay {
+
 enum class Mode { play, info, frames, wav, compare, help, version };
 
 struct Options {
@@ -22,3 +24,5 @@ struct Options {
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error);
 
 extern const char* const usageText;
+
+}  // namespace tarvplay

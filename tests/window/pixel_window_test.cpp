@@ -6,13 +6,13 @@
 // the same key values.
 
 #include "platform/key_poll.h"
-#include "platform/window.h"
 #include "support/child_process.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 #include "support/x_display.h"
+#include "window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
@@ -259,9 +261,10 @@ TEST_P(ShapedPixelWindow, ShowsThePixelsAtTheirShapeInAnySizeAndFullscreen)
     // 1024 / 30 times: 1138 x 1024 of the 1280 x 1024 screen.
     expectShown(1280, 1024, PictureArea{71, 0, 1138, 1024});
     // Made so by the window manager, which says so, where there is one.
-    if (GetParam().windowManager)
+    if (GetParam().windowManager) {
         EXPECT_NE(runProgram(findProgram("xprop"), {"-id", id, "_NET_WM_STATE"}, "").output.find("FULLSCREEN"),
                   std::string::npos);
+    }
     togglePixelWindowFullscreen(window);
     expectShown(100, 300, PictureArea{0, 105, 100, 90});
 }
