@@ -9,9 +9,9 @@
 #include "platform/console.h"
 #include "tarvplay/tarvex_file.h"
 
-namespace tarvplay {
-
 #include <string>
+
+namespace tarvplay {
 
 enum class PlayerCommand {
     none,
