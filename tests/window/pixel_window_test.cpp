@@ -281,8 +281,8 @@ TEST_P(ShapedPixelWindow, ShowsThePixelsAtTheirShapeInAnySizeAndFullscreen)
 
 INSTANTIATE_TEST_SUITE_P(Providers, ShapedPixelWindow,
                          testing::Values(xlib, xlibWithoutSharedMemory, WindowCase{"sdl", {}, "x11", 3, false},
-                                         WindowCase{"xlibWithAWindowManager", {"-noreset"}, nullptr, 3, true, true},
-                                         WindowCase{"sdlWithAWindowManager", {"-noreset"}, "x11", 3, true, true}),
+                                         WindowCase{"xlibWithAWindowManager", {}, nullptr, 3, true, true},
+                                         WindowCase{"sdlWithAWindowManager", {}, "x11", 3, true, true}),
                          caseName);
 
 }  // namespace
