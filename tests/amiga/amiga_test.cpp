@@ -50,6 +50,7 @@ struct AmigaCase {
     int frame;  // held and compared; 0 plays the file to its end
     int slow;   // video frames that every whole record takes to read, 0 for the emulator's own speed
     bool doubled;  // DOUBLE: every line shown twice
+    bool a1200;    // an A1200 (AGA) instead of an A500
 };
 
 void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
@@ -218,6 +219,7 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     std::vector<std::string> arguments{c.ntsc ? "--ntsc" : "--pal"};
     if (c.slow) arguments.insert(arguments.end(), {"--slow", std::to_string(c.slow)});
     if (c.doubled) arguments.push_back("--double");
+    if (c.a1200) arguments.push_back("--a1200");
     if (c.frame) arguments.insert(arguments.end(), {"--frame", std::to_string(c.frame), "--screenshot", space.path("shot.png")});
     arguments.push_back(trv);
     ProgramResult run = amigaRun(arguments);
@@ -252,23 +254,25 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 }
 
 const AmigaCase cases[] = {
-    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false},
-    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0, false},
-    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0, false},
-    {"movie_start", Source::Movie, {}, false, 1, 0, false},
-    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0, false},
-    {"movie_end", Source::Movie, {}, false, movieFrames, 0, false},
-    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0, false},
-    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0, false},
-    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0, false},
+    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false, false},
+    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0, false, false},
+    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0, false, false},
+    {"movie_start", Source::Movie, {}, false, 1, 0, false, false},
+    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0, false, false},
+    {"movie_end", Source::Movie, {}, false, movieFrames, 0, false, false},
+    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0, false, false},
+    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0, false, false},
+    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0, false, false},
     // A disk that takes n video frames for a whole record, for a film that needs
     // one every 2 (25 a second on PAL).
-    {"slow_2", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 2, false},
-    {"slow_4", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 4, false},
-    {"slow_8", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 8, false},
+    {"slow_2", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 2, false, false},
+    {"slow_4", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 4, false, false},
+    {"slow_8", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 8, false, false},
     // 128 lines doubled fill the PAL screen, past line 255; 100 the NTSC one.
-    {"double_128_pal", Source::Pattern, {128, 882, 162, 1, 3}, false, 2, 0, true},
-    {"double_100_ntsc", Source::Pattern, {100, 882, 162, 2, 3}, true, 3, 0, true},
+    {"double_128_pal", Source::Pattern, {128, 882, 162, 1, 3}, false, 2, 0, true, false},
+    {"double_100_ntsc", Source::Pattern, {100, 882, 162, 2, 3}, true, 3, 0, true, false},
+    // AGA's fetch mode and colour banks set to what the original chips show.
+    {"a1200_aga", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
