@@ -149,7 +149,11 @@ void followClock(Player& player)
     double elapsed = secondsNow() - player.runStartTime;
     auto due = player.runStart + static_cast<std::int64_t>(std::floor(elapsed * player.framesPerSecond));
     if (due <= player.shown) return;
-    if (due >= player.frames) return pause(player, true);
+    if (due >= player.frames) {
+        // Late past the end: the last picture still shows, and stays.
+        if (player.shown < player.frames - 1) showFrame(player, player.frames - 1);
+        return pause(player, true);
+    }
     // Late beyond the queued sound (the window was held, the disk slow): start again from here.
     if (due - player.shown > player.soundLead) return startRun(player, player.shown + 1);
     showFrame(player, due);
