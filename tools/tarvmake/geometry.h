@@ -17,5 +17,6 @@ struct Placement {
 // Width over height of one lores pixel as the display shows it.
 double pixelAspect(Aspect aspect);
 
-// sourceAspect: the width over the height of the movie as it is shown.
-Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect);
+// sourceAspect: the width over the height of the movie as it is shown;
+// lineRepeat: how many times the screen shows each line (2 with --double).
+Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect, int lineRepeat = 1);

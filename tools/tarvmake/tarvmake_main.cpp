@@ -133,10 +133,13 @@ Plan planConversion(const Options& options)
     plan.input = checkInput(options.input);
     plan.outputPath = checkOutput(options);
     checkKeptInputs(options);
+    if (!options.quiet && options.maxRateKb)
+        printLine("for --max-rate " + std::to_string(*options.maxRateKb) + ": " + maxRateChoice(options));
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
     plan.movie = probe(plan.input, options);
-    plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect);
+    plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect,
+                                  options.doubled ? 2 : 1);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
     checkFitsOneAvi(options, plan.expected);
@@ -190,13 +193,21 @@ std::string soundText(const Options& options, const Plan& plan)
     return text + std::string(normalized);
 }
 
+// How to play a film whose lines are each shown twice.
+std::string doubledText(const Options& options)
+{
+    if (!options.doubled) return "";
+    return "; every line is shown twice (" + std::to_string(2 * options.height) +
+           " on the screen): play it with TarvPlay FILE DOUBLE, or tarvplay --double";
+}
+
 std::string summary(const Options& options, const Plan& plan, std::int64_t frames, std::int64_t bytes)
 {
     double rate = static_cast<double>(recordBytes(plan.format)) * options.fps / 1024;
     char tail[128];
     std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
     return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
-           std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail;
+           std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail + doubledText(options);
 }
 
 std::string startText(const Options& options)
