@@ -65,6 +65,13 @@
 	.set	BPL2MOD, 0x10A
 	.set	SPR0CTL, 0x142			| the next sprite's 8 bytes on
 	.set	COLOR00, 0x180
+	.set	BPLCON3, 0x106			| AGA (and ECS) only
+	.set	BPLCON4, 0x10C			| AGA only
+	.set	FMODE, 0x1FC			| AGA only
+	.set	NOOP, 0x1FE			| no register: a copper move that does nothing
+	.set	BPLCON3_OCS, 0x0C00		| what OCS shows: playfield 2's colours from 8, sprites' from 16
+	.set	BPLCON4_OCS, 0x0011
+	.set	FMODE_OCS, 0			| one word fetched at a time
 	| their bits
 	.set	DMAF_SETCLR, 0x8000
 	.set	DMAF_MASTER, 0x0200
@@ -173,6 +180,8 @@
 	.set	gb_copinit, 0x26
 	.set	gb_DisplayFlags, 0xCE
 	.set	PAL_FLAG, 4
+	.set	gb_ChipRevBits0, 0xEC
+	.set	GFXB_AA_ALICE, 2
 
 	.set	HEADER_BYTES, 14
 	.set	PLANE_BYTES, 40			| one line of one bitplane
@@ -180,19 +189,23 @@
 	.set	PLANE_MODULO, ROW_BYTES - PLANE_BYTES
 	.set	MAX_HEIGHT, 216
 	.set	MIN_PERIOD, 124
-	.set	COPPER_BYTES, 184
+	.set	COPPER_BYTES, 196
 	.set	SILENT_BYTES, 320		| with no sound: 320 samples at period 447, 25 frames a second
 	.set	SILENT_PERIOD, 447
 	.set	PAL_FACTOR, 64938		| 3546895 / 3579545 in 16.16
 	.set	LINE_CLOCKS, 227		| colour clocks per video line
+	.set	NTSC_CLOCK, 3579545		| the colour clock the periods are for
+	.set	HIGHEST_RATE, 100		| frames a second
 	.set	PAL_LINES, 313
 	.set	NTSC_LINES, 263
 	.set	EMULATOR_TRAP, 0xF0FF60
 	.set	EMULATOR_EXIT, 13
+	.set	RTS, 0x4E75
+	.set	A_LINE, 0xA000
 	.set	RETURN_WARN, 5
 	.set	RETURN_ERROR, 10
 	.set	RETURN_FAIL, 20
-	.set	LINE_BYTES, 160
+	.set	LINE_BYTES, 200
 
 	| A record buffer's descriptor.
 	.struct	0
@@ -272,6 +285,7 @@ V_pending:	.space	4		| frame whose picture is read later, 0 for none
 V_pendbuf:	.space	4
 V_pendpos:	.space	4		| where its record starts in the file
 V_status:	.space	4
+V_cut:		.space	4		| the last record is cut
 V_task:		.space	4
 V_signal:	.space	4		| signal number, -1 for none
 V_sigmask:	.space	4		| given by both interrupts: a block started, a frame began
@@ -331,12 +345,8 @@ code_start:
 	bne	exit_noargs
 	bsr	check_header
 	bne	exit_memory
+	bsr	check_rate
 	bsr	choose_sound
-	tst.l	V_samples(a5)
-	bne.s	.main_memory
-	lea	msg_silent(pc),a0
-	bsr	say_console_file
-.main_memory:
 	bsr	allocate
 	beq.s	.main_play
 	move.l	#RETURN_FAIL,V_status(a5)
@@ -363,6 +373,9 @@ code_start:
 	bne.s	exit_devices			| a read failed: its line is said
 	bsr	say_result
 	clr.l	V_status(a5)
+	tst.l	V_cut(a5)
+	beq.s	exit_devices
+	move.l	#RETURN_WARN,V_status(a5)
 
 exit_devices:
 	bsr	close_devices
@@ -389,11 +402,30 @@ exit_nodos:
 	tst.l	V_test(a5)
 	beq.s	.exit_status
 	bsr	serial_drain
+	bsr	emulator_answers
+	beq.s	.exit_status
 	move.l	#EMULATOR_EXIT,-(sp)
 	jsr	EMULATOR_TRAP
 	addq.l	#4,sp
 .exit_status:
 	move.l	V_status(a5),d0
+	rts
+
+| ne when UAE's boot ROM is there to answer its trap: at the trap's address
+| stand one of its trap opcodes (an A-line word, which a real machine's
+| processor would take as an exception) and a return.
+emulator_answers:
+	lea	EMULATOR_TRAP,a0
+	move.w	(a0)+,d0
+	and.w	#0xF000,d0
+	cmp.w	#A_LINE,d0
+	bne.s	.emulator_none
+	cmp.w	#RTS,(a0)
+	bne.s	.emulator_none
+	moveq	#1,d0
+	rts
+.emulator_none:
+	moveq	#0,d0
 	rts
 
 | ---------------------------------------------------------------- the command line
@@ -621,9 +653,19 @@ check_header:
 	beq	bad_file
 	tst.l	d1
 	beq.s	.check_whole
-	addq.l	#1,d0
+	st	V_cut(a5)			| played to its last whole record
 	lea	msg_cut(pc),a0
-	bra	bad_value
+	bsr	line_file
+	bsr	append
+	addq.l	#1,d0
+	bsr	append_dec
+	lea	msg_cut_plays(pc),a0
+	bsr	append
+	move.l	V_frames(a5),d0
+	bsr	append_dec
+	lea	msg_cut_frames(pc),a0
+	bsr	append
+	bsr	line_end
 .check_whole:
 	move.l	#1,V_filerec(a5)
 	move.l	V_hold(a5),d0
@@ -646,6 +688,45 @@ bad_file:
 bad_value:
 	bsr	say_file_value
 	moveq	#1,d0
+	rts
+
+| The file's frame rate, as the host's player takes it: sample rate =
+| 3579545 / period (rounded), frames = sample rate / samples per frame. Out
+| of 1 to 100 a second the blocks would come faster than the machine can take
+| their interrupts (or be too long to pace a film): the pictures play at 25 a
+| second without sound, and the player says so.
+check_rate:
+	move.l	V_samples(a5),d2
+	bne.s	.check_rate_sound
+	lea	msg_silent(pc),a0
+	bra	say_console_file
+.check_rate_sound:
+	move.l	V_period(a5),d1
+	move.l	d1,d0
+	lsr.l	#1,d0
+	add.l	#NTSC_CLOCK,d0
+	bsr	udiv32				| the sample rate
+	cmp.l	d2,d0
+	bcs.s	.check_rate_none
+	move.l	d2,d1
+	mulu	#HIGHEST_RATE,d1
+	cmp.l	d1,d0
+	bls.s	.check_rate_done
+.check_rate_none:
+	lea	msg_rate_period(pc),a0
+	bsr	line_file
+	bsr	append
+	move.l	V_period(a5),d0
+	bsr	append_dec
+	lea	msg_rate_and(pc),a0
+	bsr	append
+	move.l	d2,d0
+	bsr	append_dec
+	lea	msg_rate_none(pc),a0
+	bsr	append
+	bsr	line_end
+	clr.l	V_samples(a5)			| the records keep their sound bytes
+.check_rate_done:
 	rts
 
 | Period, block length and volume. A PAL machine's colour clock is 1 % slower,
@@ -776,6 +857,15 @@ build_copper:
 	move.l	#BPLCON2 << 16,(a0)+
 	move.l	#BPL1MOD << 16 + PLANE_MODULO,(a0)+	| modulos of 200: the other five planes of the row
 	move.l	#BPL2MOD << 16 + PLANE_MODULO,(a0)+
+	lea	aga_moves(pc),a1		| AGA's own registers in their OCS meaning
+	move.l	V_gfx(a5),a6
+	btst	#GFXB_AA_ALICE,gb_ChipRevBits0(a6)
+	bne.s	.build_copper_aga
+	lea	ocs_moves(pc),a1
+.build_copper_aga:
+	move.l	(a1)+,(a0)+
+	move.l	(a1)+,(a0)+
+	move.l	(a1)+,(a0)+
 	lea	base_palette(pc),a1
 	move.w	#COLOR00,d2
 	moveq	#15,d1
@@ -1793,11 +1883,18 @@ mul32:
 
 | ---------------------------------------------------------------- data
 
+| The copper moves for AGA's registers, and as many that do nothing elsewhere.
+aga_moves:
+	.word	FMODE, FMODE_OCS, BPLCON3, BPLCON3_OCS, BPLCON4, BPLCON4_OCS
+ocs_moves:
+	.word	NOOP, 0, NOOP, 0, NOOP, 0
+
 | The 16 base colours of every Tarvex file.
 base_palette:
 	.word	0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA
 	.word	0x555, 0x55F, 0x5F5, 0x5FF, 0xF55, 0xF5F, 0xFF5, 0xFFF
 
+version:	.asciz	"$VER: TarvPlay 1.3 (21.12.2026)"
 dosname:	.asciz	"dos.library"
 inputname:	.asciz	"input.device"
 audioname:	.asciz	"audio.device"
@@ -1819,12 +1916,17 @@ msg_samples:	.asciz	"the samples per frame are not even from 0 to 32766 but "
 msg_period:	.asciz	"the period is below 124: "
 msg_noframe:	.asciz	"holds no whole frame"
 msg_cut:	.asciz	"ends inside frame "
+msg_cut_plays:	.asciz	": plays the "
+msg_cut_frames:	.asciz	" whole frames"
 msg_hold:	.asciz	"has no frame "
 msg_nosignal:	.asciz	"no signal is free"
 msg_noinput:	.asciz	"input.device cannot be opened"
 msg_channels:	.asciz	"the sound channels 0 and 1 are held by another program"
 msg_memory:	.asciz	"not enough chip memory, bytes needed: "
 msg_readfail:	.asciz	"read failed in frame "
+msg_rate_period: .asciz	"period "
+msg_rate_and:	.asciz	" and "
+msg_rate_none:	.asciz	" samples per frame give no frame rate from 1 to 100 per second: playing at 25 frames per second without sound"
 msg_silent:	.asciz	"no sound: 25 frames a second"
 msg_playing:	.asciz	"playing, frames "
 msg_holding:	.asciz	"holding frame "

@@ -1,7 +1,8 @@
 // TarvPlay on an emulated A500 (tools/amiga-run, fs-uae under Xvfb): the held
-// frame's screen against `tarvplay --frames`, the sound blocks and period that
-// the player counts, and a bad file's line; amiga-run's own ends (a display
-// that never answers, the script killed outright) and the film's names.
+// frame's screen against `tarvplay --aspect square --frames`, the sound
+// blocks and period that the player counts, and a bad file's line;
+// amiga-run's own ends (a display that never answers, the script killed
+// outright) and the film's names.
 
 #include "support/child_process.h"
 #include "support/movie_fixture.h"
@@ -12,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -177,7 +180,7 @@ protected:
     // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames writes it.
     void expectShotShows(const std::string& trv, int frame, int height)
     {
-        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--aspect", "square", "--frames", space.path("frames"), trv}, "");
         ASSERT_EQ(reference.status, 0) << reference.output;
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
@@ -254,15 +257,49 @@ const AmigaCase cases[] = {
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<AmigaCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
+// Files the player refuses, or plays otherwise than as they say, with its lines.
+struct EndCase {
+    const char* name;
+    Shape shape;
+    int height;      // written into the header after the records are made, 0 to keep it
+    int cutBytes;    // taken off the end of the file
+    int status;      // of amiga-run: 0 when the player played the film
+    const char* lines[2];
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class AmigaEnds : public AmigaRun, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(AmigaEnds, SaysWhatItDoes)
 {
-    Bytes file = patternFile({200, 320, 447, 1, 1});
-    file[10] = 0x01, file[11] = 0x2C;  // 300 lines
-    ASSERT_TRUE(writeFileBytes(space.path("bad.trv"), file));
-    ProgramResult run = amigaRun({space.path("bad.trv")});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
+    const EndCase& c = GetParam();
+    Bytes file = patternFile(c.shape);
+    if (c.height) file[10] = static_cast<std::uint8_t>(c.height >> 8), file[11] = static_cast<std::uint8_t>(c.height & 0xFF);
+    file.resize(file.size() - static_cast<std::size_t>(c.cutBytes));
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), file));
+    ProgramResult run = amigaRun({"--pal", space.path("film.trv")});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (const char* line : c.lines)
+        if (line) {
+            EXPECT_NE(run.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.output;
+        }
 }
+
+const EndCase endCases[] = {
+    {"height_300", {200, 320, 447, 1, 1}, 300, 0, 1, {"TarvPlay: film.trv: the height is not 1 to 216 but 300", nullptr}},
+    // About 14 400 sound interrupts a second: the pictures play at 25 a second, silent.
+    {"sound_storm", {1, 2, 124, 1, 5}, 0, 0, 0,
+     {"TarvPlay: film.trv: period 124 and 2 samples per frame give no frame rate from 1 to 100 per second: "
+      "playing at 25 frames per second without sound",
+      "TarvPlay: shown 5 frames, 0 late, 5 sound blocks, 0 gaps, period 443 PAL"}},
+    {"cut_last_record", {100, 882, 162, 2, 4}, 0, 1000, 0,
+     {"TarvPlay: film.trv: ends inside frame 4: plays the 3 whole frames",
+      "TarvPlay: shown 3 frames, 0 late, 3 sound blocks, 0 gaps, period 161 PAL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulated, AmigaEnds, testing::ValuesIn(endCases),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A film of 1.5 GB (31 000 records, sparse but for one) whose record 30 000
 // lies past 2^30 bytes: HOLD goes straight to it, as the records have one size.
@@ -290,6 +327,57 @@ TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
     EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
     expectShotShows(space.path("one.trv"), 1, shape.height);
+}
+
+// The frequency of a square wave in one channel of a float WAV of
+// interleaved stereo: its crossings between -0.02 and +0.02 over the time from
+// its first to its last loud sample; 0 when it is silent.
+double toneHz(const Bytes& wav, int channel)
+{
+    std::size_t at = 12;
+    while (at + 8 <= wav.size() && std::string(wav.begin() + static_cast<std::ptrdiff_t>(at), wav.begin() + static_cast<std::ptrdiff_t>(at) + 4) != "data")
+        at += 8 + (wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<std::size_t>(wav[at + 7]) << 24);
+    if (at + 8 > wav.size() || wav[22] != 2 || wav[34] != 32) return 0;
+    const int rate = wav[24] | wav[25] << 8 | wav[26] << 16;
+    std::vector<float> samples;
+    for (std::size_t i = at + 8 + 4 * static_cast<std::size_t>(channel); i + 4 <= wav.size(); i += 8) {
+        float value;
+        std::memcpy(&value, &wav[i], 4);
+        samples.push_back(value);
+    }
+    std::size_t first = samples.size(), last = 0, crossings = 0;
+    int side = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > 0.05f) first = std::min(first, i), last = i;
+        int now = samples[i] > 0.02f ? 1 : samples[i] < -0.02f ? -1 : side;
+        if (side && now != side) ++crossings;
+        side = now;
+    }
+    if (last <= first) return 0;
+    return crossings / 2.0 * rate / static_cast<double>(last - first);
+}
+
+// Channel 0 plays the left block and channel 1 the right one: a stereo file
+// with a tone of 1101 Hz on the left and 2754 Hz on the right, recorded from
+// Paula in real time.
+TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
+{
+    const Shape shape{100, 882, 162, 2, 50};
+    Bytes file = patternFile(shape);
+    const std::size_t record = 240 * 100 + 2 * 882;
+    for (int frame = 0; frame < shape.frames; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 882; ++i) {
+                int period = channel ? 8 : 20;  // samples: 22030 Hz on PAL over these
+                int sample = (frame * 882 + i) % period < period / 2 ? 60 : -60;
+                file[14 + record * frame + 240 * 100 + 882 * channel + i] = static_cast<std::uint8_t>(sample);
+            }
+    ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), file));
+    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), space.path("stereo.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes wav = readFileBytes(space.path("sound.wav"));
+    EXPECT_NEAR(toneHz(wav, 0), 22030.0 / 20, 55) << run.output;
+    EXPECT_NEAR(toneHz(wav, 1), 22030.0 / 8, 140) << run.output;
 }
 
 // Relative names run from the film's own folder, after "--": none reaches

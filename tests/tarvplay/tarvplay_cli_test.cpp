@@ -2,6 +2,7 @@
 // converted by tarvconv, bad files, and the command line itself.
 
 #include "support/terminal_session.h"
+#include "tarvplay/player.h"
 #include "tarvplay_support.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
 {
     ConvertedMovie converted = convertTestMovie(smallMovie, false);
     std::string folder = converted.space.path("frames");  // made by tarvplay
-    ProgramResult run = tarvplay({"--frames", folder, converted.tarvex});
+    ProgramResult run = tarvplay({"--aspect", "square", "--frames", folder, converted.tarvex});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(folderEntries(folder),
@@ -136,6 +137,40 @@ TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
     for (int f = 0; f < smallMovie.frames; ++f)
         expectPngShows(folder + "/frame_00000" + std::to_string(f + 1) + ".png",
                        shownColours(converted.frames[f], smallMovie.height, false), smallMovie.height);
+}
+
+// At a PAL or NTSC screen's shape each line is written three times, the
+// rows as wide as they show; the default is PAL's, as tarvmake's.
+TEST(TarvplayFrames, PngsAtTheShapeOfEachScreen)
+{
+    const struct {
+        std::vector<std::string> option;
+        int width, lines;
+    } table[] = {{{}, 1024, 3}, {{"--aspect", "pal"}, 1024, 3}, {{"--aspect", "ntsc"}, 800, 3}, {{"--aspect", "square"}, 320, 1}};
+    ConvertedMovie converted = convertTestMovie(smallMovie, false);
+    DecodedFile decoded = decodeTarvexBytes(readFileBytes(converted.tarvex));
+    for (const auto& c : table) {
+        std::string folder = converted.space.path("frames" + std::to_string(c.width) + std::to_string(c.option.size()));
+        std::vector<std::string> arguments = c.option;
+        arguments.insert(arguments.end(), {"--frames", folder, converted.tarvex});
+        ProgramResult run = tarvplay(arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        PngPicture png = readPng(folder + "/frame_000003.png");
+        ASSERT_TRUE(png.read) << folder;
+        EXPECT_EQ(png.width, static_cast<std::uint32_t>(c.width)) << folder;
+        EXPECT_EQ(png.height, static_cast<std::uint32_t>(c.lines * smallMovie.height)) << folder;
+        EXPECT_EQ(firstMisshownPixel(png.rgb, static_cast<int>(png.width), static_cast<int>(png.height),
+                                     decoded.pictures[2], 0),
+                  "")
+            << folder;
+    }
+}
+
+TEST(TarvplayTitle, PlaybackTimeInMinutesThenHours)
+{
+    const std::pair<double, const char*> table[] = {
+        {0, "0:00"}, {59.99, "0:59"}, {61, "1:01"}, {3599.5, "59:59"}, {3600, "1:00:00"}, {36125, "10:02:05"}};
+    for (const auto& [seconds, text] : table) EXPECT_EQ(playbackTime(seconds), text) << seconds;
 }
 
 std::uint32_t le32(const Bytes& bytes, std::size_t at)
@@ -376,6 +411,8 @@ TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)
     const Case table[] = {
         {{}, 2, "tarvplay: no Tarvex file named"},
         {{"--frames"}, 2, "tarvplay: --frames needs a value"},
+        {{"--aspect", "amiga", "a.trv"}, 2, "tarvplay: --aspect takes pal, ntsc or square, not 'amiga'"},
+        {{"a.trv", "--aspect"}, 2, "tarvplay: --aspect needs a value"},
         {{"--fast", "a.trv"}, 2, "tarvplay: unknown option --fast"},
         {{"a.trv", "b.trv"}, 2, "tarvplay: more than one file: a.trv and b.trv"},
         {{"--info", "--wav", "x.wav", "a.trv"}, 2, "tarvplay: choose one option: --wav after another"},

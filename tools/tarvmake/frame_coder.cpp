@@ -86,31 +86,49 @@ private:
     ToggleChain& chain_;
 };
 
-// The coders that choose by error take the frame's 8-bit rows.
+const std::uint8_t* rgbRow(const std::uint8_t* rgb, int y) { return rgb + static_cast<std::size_t>(3 * rowPixels) * y; }
+
+// The coders that choose by error take the frame's 8-bit rows. With the
+// steady term, row y waits until the frame before has coded its row y:
+// frames coded side by side move down their rows one behind the other.
 class CostCoder : public FrameCoder {
 public:
-    explicit CostCoder(CoderKind kind) : coder_(kind) {}
+    CostCoder(CoderKind kind, const CoderSettings& settings) : coder_(kind, settings), steady_(settings.steady > 0) {}
     void codeFrame(const SourceFrame& frame, FrameImage& image) override
     {
+        const FrameRows* before = steady_ ? frame.before : nullptr;
         for (int y = 0; y < frame.height; ++y) {
-            sourceRowFromRgb24(frame.rgb + static_cast<std::size_t>(3 * rowPixels) * y, row_);
-            coder_.codeRow(row_, y, codes_, shown_);
+            sourceRowFromRgb24(rgbRow(frame.rgb, y), row_);
+            if (before) {
+                for (int coded; (coded = before->coded->load(std::memory_order_acquire)) <= y;) before->coded->wait(coded);
+                sourceRowFromRgb24(rgbRow(before->rgb, y), rowBefore_);
+                RowBefore rowBefore{rowBefore_, before->shown[y].pixel};
+                coder_.codeRow(row_, y, codes_, frame.rows.shown[y], &rowBefore);
+            } else {
+                coder_.codeRow(row_, y, codes_, frame.rows.shown[y]);
+            }
+            frame.rows.coded->store(y + 1, std::memory_order_release);
+            frame.rows.coded->notify_all();
             packPlaneRow(codes_, static_cast<std::int16_t>(y), image);
         }
     }
 
 private:
     RowCoder coder_;
-    SourceRow row_;
+    bool steady_;
+    SourceRow row_, rowBefore_;
     CodeRow codes_;
-    ShownRow shown_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& chain)
+std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const PictureArea& area, ToggleChain& chain)
 {
     if (options.revision == Revision::rev101) return std::make_unique<GreedyCoder101>(chain);
     if (options.coder == CoderKind::greedy) return std::make_unique<GreedyCoder>(options.dither);
-    return std::make_unique<CostCoder>(options.coder);
+    CoderSettings settings;
+    settings.steady = options.steady;
+    settings.diffuse = options.diffuse;
+    settings.area = area;
+    return std::make_unique<CostCoder>(options.coder, settings);
 }

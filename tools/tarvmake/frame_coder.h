@@ -7,13 +7,25 @@
 // rows.
 
 #include "encoder/picture.h"
+#include "encoder/source_errors.h"
 #include "options.h"
 #include "rev101/alternating_rounding.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+// A frame's rows as the next frame's coder reads them while this one is
+// still being coded on another thread: its source, what the display shows
+// of each row, and how many rows from the top are coded. A coder publishes
+// each row once its shown colours are in place.
+struct FrameRows {
+    const std::uint8_t* rgb;
+    ShownRow* shown;
+    std::atomic<int>* coded;
+};
 
 // One frame as the coders take it, top row first: 8-bit RGB rows of 320
 // triples, and the same rows as the converters' RGB555 words.
@@ -22,6 +34,8 @@ struct SourceFrame {
     int height;
     const std::uint8_t* rgb;
     const std::uint8_t* words;
+    FrameRows rows;           // this frame's, for the coder to fill
+    const FrameRows* before;  // the frame before's; none for the first
 };
 
 class FrameCoder {
@@ -53,4 +67,4 @@ private:
 RoundingToggles droppedBitParity(const std::uint8_t* words, int height);
 
 // A coder for one thread; the chain is shared by all threads of a run.
-std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& chain);
+std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const PictureArea& area, ToggleChain& chain);

@@ -41,19 +41,20 @@ std::optional<int> wholeNumber(const std::string& text, Range range)
     return value;
 }
 
-std::optional<double> decibels(const std::string& text)
+// A decimal number such as 6, -3.5 or 0.25, from low to high.
+std::optional<double> decimal(const std::string& text, double low, double high)
 {
     static const std::regex number("[-+]?[0-9]+(\\.[0-9]*)?");
     if (!std::regex_match(text, number)) return std::nullopt;
     double value = std::atof(text.c_str());
-    if (std::fabs(value) > 60) return std::nullopt;
+    if (value < low || value > high) return std::nullopt;
     return value;
 }
 
 struct Parser {
     Options options;
     int positionals = 0;
-    bool coderGiven = false, ditherGiven = false;
+    bool coderGiven = false, ditherGiven = false, costTermGiven = false;
     std::set<std::string> given;  // the options on the command line
     std::optional<ShowText> shown;  // --help or --version: printed instead of a run
 };
@@ -140,10 +141,9 @@ OptionResult setFit(Parser& parser, const std::string&, const std::string& value
 
 OptionResult setAspect(Parser& parser, const std::string&, const std::string& value)
 {
-    if (value == "ntsc") parser.options.aspect = Aspect::ntsc;
-    else if (value == "pal") parser.options.aspect = Aspect::pal;
-    else if (value == "square") parser.options.aspect = Aspect::square;
-    else return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    std::optional<Aspect> aspect = aspectNamed(value);
+    if (!aspect) return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    parser.options.aspect = *aspect;
     return std::nullopt;
 }
 
@@ -178,9 +178,18 @@ OptionResult setDither(Parser& parser, const std::string&, const std::string&)
 
 OptionResult setGain(Parser& parser, const std::string&, const std::string& value)
 {
-    std::optional<double> gain = decibels(value);
+    std::optional<double> gain = decimal(value, -60, 60);
     if (!gain) return UsageError{"--gain takes decibels from -60 to 60, such as 6 or -3.5, not '" + value + "'"};
     parser.options.gainDb = *gain;
+    return std::nullopt;
+}
+
+OptionResult setSteady(Parser& parser, const std::string&, const std::string& value)
+{
+    std::optional<double> weight = decimal(value, 0, 4);
+    if (!weight) return UsageError{"--steady takes a weight from 0 to 4, such as 0.1, not '" + value + "'"};
+    parser.options.steady = *weight;
+    parser.costTermGiven = parser.costTermGiven || *weight > 0;
     return std::nullopt;
 }
 
@@ -260,6 +269,11 @@ const OptionRow optionRows[] = {
      "greedy's checkerboard dithering of the dropped colour\n"
      "bits [off]",
      setSwitch<&Options::dither, false>},
+    {"--steady", "WEIGHT",
+     "pixel and optimal: the cost of a change from the frame\n"
+     "before where the source stays still, fewer flickering\n"
+     "fringes for a little error; 0 turns it off [0.1]",
+     setSteady},
     {"--start", "TIME", "where to begin in INPUT: seconds or [HH:]MM:SS[.frac] [0]", setStart},
     {"--duration", "TIME", "how much to convert [to the end]", setDuration},
     {"--rev101", nullptr,
@@ -341,6 +355,9 @@ OptionResult settleCoder(Options& o, const Parser& parser)
     }
     if (parser.ditherGiven && o.coder != CoderKind::greedy)
         return UsageError{"--dither goes with --coder greedy; the other coders need no dithering"};
+    if (parser.costTermGiven && o.coder == CoderKind::greedy)
+        return UsageError{"--steady and --diffuse go with --coder pixel or optimal; greedy codes by its rule"};
+    if (o.coder == CoderKind::greedy) o.steady = 0;
     return std::nullopt;
 }
 

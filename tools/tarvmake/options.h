@@ -3,6 +3,7 @@
 // values, apart from any file or process, so that tests take them directly.
 
 #include "encoder/row_coder.h"
+#include "format/screen_aspect.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 enum class Fit { letterbox, crop };
-enum class Aspect { ntsc, pal, square };
 enum class Revision { rev103, rev101 };
 
 struct Options {
@@ -29,6 +29,8 @@ struct Options {
     std::optional<double> duration;  // seconds, above 0
     Revision revision = Revision::rev103;
     CoderKind coder = CoderKind::optimal;  // greedy with --rev101
+    double steady = 0.1;   // the steady term's weight, pixel and optimal only
+    double diffuse = 0;    // the row error diffusion's share, pixel and optimal only
     int threads = 0;  // 0: one per core
     double gainDb = 0;
     bool normalize = true;

@@ -157,7 +157,7 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
-                   [&] { return makeFrameCoder(options, chain); });
+                   [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
     FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
     pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
@@ -225,13 +225,14 @@ int convert(const Options& options)
     std::optional<ConverterInputs> keptInputs;
     if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
-    PsnrMean psnrMean;
+    PictureStats stats(options.stats ? options.height : 0);
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
         if (options.stats) {
-            std::optional<double> psnr = framePsnr(slot.squaredError, options.height);
-            psnrMean.add(psnr);
-            if (options.verbose) std::cout << frameLine(slot.index, psnr) << '\n';
+            std::optional<double> psnr = framePsnr(slot.squaredError, options.height),
+                                  blurred = framePsnr(slot.blurredError, options.height);
+            stats.add(psnr, blurred, slot.shownRgb.data(), slot.rgb.data());
+            if (options.verbose) std::cout << frameLine(slot.index, psnr, blurred) << '\n';
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
         progress.frameDone();
@@ -242,7 +243,7 @@ int convert(const Options& options)
     if (keptInputs) keptInputs->commit();
     sink.commit();
     if (!options.quiet) std::cout << summary(options, plan, frames, sink.bytes()) << '\n';
-    if (options.stats) std::cout << psnrMean.summary() << " (" << coderName(options.coder) << " coder)\n";
+    if (options.stats) std::cout << stats.summary() << " (" << coderName(options.coder) << " coder)\n";
     return 0;
 }
 

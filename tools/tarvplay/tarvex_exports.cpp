@@ -93,7 +93,7 @@ struct FrameExport {
 
 }  // namespace
 
-void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors)
+void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -104,9 +104,9 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors
     for (std::int64_t f = 0; f < frames; ++f) {
         readRecord(tarvex, f, work->record, errors);
         decodePicture(work->record.bytes, tarvex.header, work->picture);
-        displayColours(work->picture, tarvex.header.height, work->rgb);
+        displayColours(work->picture, tarvex.header.height, aspect, work->rgb);
         std::string path = frameFileName(folder, f + 1, frames), error;
-        if (!writePng(path, work->rgb, tarvex.header.height, error)) {
+        if (!writePng(path, work->rgb, error)) {
             endProgress(bar);
             failWith(errors, "cannot write output file " + path + ": " + error);
         }
