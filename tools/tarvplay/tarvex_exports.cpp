@@ -93,7 +93,7 @@ struct FrameExport {
 
 }  // namespace
 
-void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, Console& errors)
+void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, int lineRepeat, Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -104,7 +104,7 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, 
     for (std::int64_t f = 0; f < frames; ++f) {
         readRecord(tarvex, f, work->record, errors);
         decodePicture(work->record.bytes, tarvex.header, work->picture);
-        displayColours(work->picture, tarvex.header.height, aspect, work->rgb);
+        displayColours(work->picture, tarvex.header.height, aspect, lineRepeat, work->rgb);
         std::string path = frameFileName(folder, f + 1, frames), error;
         if (!writePng(path, work->rgb, error)) {
             endProgress(bar);

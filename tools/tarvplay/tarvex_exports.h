@@ -15,7 +15,7 @@ void printInfo(const TarvexFile& tarvex, Console& out);
 std::string frameFileName(const std::string& folder, std::int64_t number, std::int64_t last);
 
 // The PNGs show the pictures at the shape of the screen they are made for.
-void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, Console& errors);
+void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, int lineRepeat, Console& errors);
 
 // An unsigned 8-bit PCM WAV at the sample rate the period gives.
 void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);

@@ -13,7 +13,10 @@ struct Options {
     std::string target;  // the folder, WAV or movie of --frames, --wav, --compare
     std::string file;
     Aspect aspect = defaultAspect;  // of the window and the PNGs
+    int lineRepeat = 1;             // 2 with --double: every line shown twice, as TarvPlay's DOUBLE
 };
+
+inline constexpr int mostLineRepeat = 2;
 
 // False with the reason for a usage error (exit status 2).
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error);
