@@ -225,9 +225,9 @@ TEST_P(TarvmakeRefuses, WithOneLineAndNoFilesLeft)
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(substitute(argument));
     std::vector<std::string> environment;
-    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(folder + "/../bin-" + c.name, c.withoutPrograms));
+    ScratchFolder programs;  // beside the test's folder, whose names are checked
+    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(programs.path("bin"), c.withoutPrograms));
     ProgramResult run = runTarvmake(arguments, environment);
-    if (!c.withoutPrograms.empty()) std::filesystem::remove_all(folder + "/../bin-" + c.name);
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(substitute(c.message)), std::string::npos) << run.output;
     EXPECT_EQ(run.output.rfind("tarvmake: ", 0), 0u) << run.output;
@@ -355,12 +355,13 @@ pid_t waitingStandIn(const std::string& fifo)
 TEST_P(TarvmakeSignals, EndFfmpegAndRemoveTheTemporaryFile)
 {
     const SignalCase& c = GetParam();
-    std::string clip = folder + "/clip.mkv", bin = folder + "/../bin-" + c.name, work = folder + "/work";
+    ScratchFolder beside;  // the stand-ins and their FIFO, out of the folder whose names are checked
+    std::string clip = folder + "/clip.mkv", bin = beside.path("bin"), work = folder + "/work";
     makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v",
               "mpeg4", "-c:a", "mp2", clip});
     writeStandIns(bin);
     std::filesystem::create_directory(work);
-    std::string fifo = folder + "/../fifo-" + c.name;
+    std::string fifo = beside.path("fifo");
     mkfifo(fifo.c_str(), 0600);
 
     std::vector<std::string> command{"/usr/bin/env", "PATH=" + bin + ":/usr/bin:/bin", std::string("TARVMAKE_TEST_STAGE=") + c.stageWord,
