@@ -9,7 +9,7 @@
 // A clip is raw rgb24, 320 x 200, any number of frames.
 
 #include "encoder/row_coder.h"
-#include "picture_error.h"
+#include "tarvmake/picture_error.h"
 
 #include "format/tarvex_decoder.h"
 
@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace tarvmake;
 
 namespace {
 
@@ -43,6 +45,7 @@ const Way ways[] = {
     {"pixel", CoderKind::pixel, 0.1, 0},
     {"optimal --steady 0", CoderKind::optimal, 0, 0},
     {"optimal", CoderKind::optimal, 0.1, 0},
+    {"optimal --steady 0.2", CoderKind::optimal, 0.2, 0},
     {"optimal --steady 0.3", CoderKind::optimal, 0.3, 0},
     {"optimal --diffuse", CoderKind::optimal, 0.3, 0.5},
     {"optimal --diffuse --steady 0", CoderKind::optimal, 0, 0.5},
@@ -161,7 +164,7 @@ int main(int argc, char** argv)
         printFigures(mean);
         std::printf("\n");
     }
-    const Figures &plain = means[3], &steady = means[4], &diffused = means[6];
+    const Figures &plain = means[3], &steady = means[4], &diffused = means[7];
     std::printf("optimal against --steady 0: PSNR %+.2f dB, blurred %+.2f dB, flicker x%.2f\n", steady.psnr - plain.psnr,
                 steady.blurred - plain.blurred, steady.flicker / plain.flicker);
     std::printf("--diffuse against optimal:  PSNR %+.2f dB, blurred %+.2f dB, flicker x%.2f\n", diffused.psnr - steady.psnr,

@@ -116,6 +116,11 @@ void RowCoder::keepRemainingError(const SourceRow& target, const ShownRow& shown
     remainingRow_ = y;
 }
 
+void RowCoder::repeatRow(const SourceRow& row, int y, const ShownRow& shown)
+{
+    keepRemainingError(diffusedTarget(row, y), shown, y);
+}
+
 void RowCoder::codeRow(const SourceRow& row, int y, CodeRow& codes, ShownRow& shown, const RowBefore* before)
 {
     if (kind_ == CoderKind::greedy) {

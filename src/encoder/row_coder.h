@@ -46,6 +46,16 @@ public:
     // `before`: the frame before at row y, for the steady term; none for
     // a movie's first frame.
     void codeRow(const SourceRow& row, int y, CodeRow& codes, ShownRow& shown, const RowBefore* before = nullptr);
+    // Row y shown as the frame before showed it, its source being the same:
+    // what the diffusion carries on is kept as if the row had been coded.
+    void repeatRow(const SourceRow& row, int y, const ShownRow& shown);
+    // True when repeatRow gives row y what codeRow would give it but for the
+    // steady term: the diffusion carries the same error into it only when
+    // every row above it was repeated too.
+    bool mayRepeat(int y, int repeatedFromTop) const { return settings_.diffuse <= 0 || repeatedFromTop == y; }
+    // Of the row last coded, the optimal coder's columns that it did not
+    // need to compute (runs of equal pixels).
+    int sharedColumns() const { return kind_ == CoderKind::optimal ? optimal_->sharedColumns() : 0; }
 
 private:
     CoderKind kind_;

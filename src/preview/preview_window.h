@@ -6,7 +6,7 @@
 
 #include "encoder/picture.h"
 #include "platform/key_poll.h"
-#include "platform/window.h"
+#include "window/window.h"
 
 #include <cstdint>
 

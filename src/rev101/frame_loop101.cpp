@@ -1,14 +1,14 @@
 // One frame's way in revision 1.01, as in revision 1.03's frame_loop.cpp
 // but for these steps: the movie is read through MovieBuffer, the rows are
-// rounded by reduceRowAlternating (rev101/alternating_rounding), and every
+// rounded by reduceRowAlternating (encoder/alternating_rounding), and every
 // packed row and the sound go straight into the frame screen's memory
 // (putPlaneRow, putSamples), from which writeFrameRecord writes the record.
 
 #include "rev101/frame_loop101.h"
 
+#include "encoder/alternating_rounding.h"
 #include "encoder/bitplane_packer.h"
 #include "encoder/ham_row_group.h"
-#include "rev101/alternating_rounding.h"
 #include "rev101/movie_buffer.h"
 
 #include <memory>

@@ -12,7 +12,7 @@
 #include "encoder/picture.h"
 #include "format/tarvex_format.h"
 #include "output/output_file.h"
-#include "platform/window.h"
+#include "window/window.h"
 
 #include <cstdint>
 

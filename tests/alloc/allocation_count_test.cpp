@@ -2,9 +2,9 @@
 // as many heap allocations as one of 10, for the converter and for
 // tarvmake's frames, coded on several threads and written with the kept inputs.
 
-#include "frame_ring.h"
+#include "tarvmake/frame_ring.h"
 #include "rev103/tarvconv_run.h"
-#include "tarvex_sink.h"
+#include "tarvmake/tarvex_sink.h"
 #include "support/movie_fixture.h"
 #include "support/program_run.h"
 
@@ -12,6 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+using namespace testsupport;
+using namespace tarvmake;
 
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);

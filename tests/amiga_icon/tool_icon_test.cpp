@@ -7,6 +7,8 @@
 
 namespace {
 
+using amiga_icon::IconPicture;
+using amiga_icon::toolIconFile;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t be16(const Bytes& bytes, std::size_t at) { return static_cast<std::uint32_t>(bytes.at(at) << 8 | bytes.at(at + 1)); }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace testsupport;
+
 namespace {
 
 // Builds "RIFF AVI " with the caller's chunks; the walk is judged by what

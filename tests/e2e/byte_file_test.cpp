@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 struct FailingSource {

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace testsupport {
 // Both converters, for the tests that hold for each: the program and the
 // answers it takes after the output path.
 
@@ -11,3 +13,5 @@ inline constexpr Converter converters[] = {
     {TARVCONV_PATH, "y\n"},  // the dithering question
     {TARVCONV101_PATH, ""},
 };
+
+}  // namespace testsupport

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace testsupport;
+
 namespace {
 
 const std::string banner = "\nAVI to Tarvex converter V1.03\nOnly uncompressed 15-bit RGB videos are supported.\n\n";

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 // Frames of 200 lines are larger than the 64 KiB that one read of the movie

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 // A converter whose movie or answers arrive through pipes the test holds.

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+using namespace testsupport;
+
 namespace {
 
 CodeRow allCodes(HamCode value)

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace testsupport {
+
 using Rgb8 = std::array<std::uint8_t, 3>;
 
 // The given pixels from column 0, black behind them.
@@ -124,3 +126,5 @@ inline RowErrors steadyErrorsOf(const SourceRow& row, const FrameBefore& before,
     addSteadyTerm(steadyLines(row.depth, weight), row, before.row(), errors);
     return errors;
 }
+
+}  // namespace testsupport

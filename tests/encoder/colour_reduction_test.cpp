@@ -9,6 +9,8 @@
 
 #include <random>
 
+using namespace testsupport;
+
 namespace {
 
 // A row of one colour.

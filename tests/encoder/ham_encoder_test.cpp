@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 void setPixel(ComponentRow& row, int x, Rgb4 c)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+using namespace testsupport;
+
 namespace {
 
 // The least total error over every code sequence of the first `width`

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+
+using namespace testsupport;
 
 namespace {
 
@@ -167,6 +170,31 @@ TEST(SteadyTerm, ACutCodesTheFrameAsWithoutIt)
             steady.codeRow(row, 0, codes, shown, &stillBefore);
             ASSERT_FALSE(std::equal(codes.code, codes.code + rowPixels, expected.code)) << coderName(kind);
         }
+    }
+}
+
+// The diffusion carries a row's remaining error into the picture's next
+// row and never into a bar: a grey between two levels, coded again and
+// again, shows both levels down a column, and the black bar below stays
+// black.
+TEST(RowCoder, DiffusionCarriesTheErrorDownButNotIntoTheBars)
+{
+    for (CoderKind kind : {CoderKind::pixel, CoderKind::optimal}) {
+        CoderSettings settings;
+        settings.diffuse = 1;
+        settings.area = PictureArea{0, rowPixels, 0, 6};
+        RowCoder coder(kind, settings);
+        SourceRow grey = sourceRow(std::vector<Rgb8>(rowPixels, Rgb8{110, 110, 110}));  // 6.47 levels
+        std::set<int> reds;
+        CodeRow codes;
+        ShownRow shown;
+        for (int y = 0; y < 6; ++y) {
+            coder.codeRow(grey, y, codes, shown);
+            reds.insert(shown.pixel[100].red);
+        }
+        EXPECT_EQ(reds, (std::set<int>{6, 7})) << coderName(kind);
+        coder.codeRow(sourceRow({}), 6, codes, shown);
+        EXPECT_TRUE(std::all_of(codes.code, codes.code + rowPixels, [](HamCode code) { return code == 0; })) << coderName(kind);
     }
 }
 

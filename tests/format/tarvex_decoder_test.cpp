@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace testsupport;
+
 namespace {
 
 TarvexHeader ordinaryHeader() { return TarvexHeader{320, 447, 1, 200, 320}; }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace testsupport {
+
 static std::string temporaryFolder()
 {
     const char* folder = std::getenv("TMPDIR");
@@ -145,3 +147,5 @@ void fuzzWholeRun(const std::uint8_t* data, std::size_t size, bool asksDithering
     closeFuzzConsole(console);
     checkRunEnd(status, folder.output, !asksDithering);
 }
+
+}  // namespace testsupport

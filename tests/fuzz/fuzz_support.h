@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace testsupport {
+
 // A folder of this process's own below $TMPDIR (or /tmp), holding the
 // files of a run; removed with its files when the process ends.
 struct FuzzFolder {
@@ -48,3 +50,5 @@ void fuzzWholeRun(const std::uint8_t* data, std::size_t size, bool asksDithering
 // followed by whole frame records (or, where revision 1.01 stops on a
 // negative period, the six header bytes before it); then removes the output.
 void checkRunEnd(int status, const std::string& output, bool periodStopAllowed);
+
+}  // namespace testsupport

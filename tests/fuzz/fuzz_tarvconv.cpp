@@ -8,6 +8,8 @@
 #include "rev103/tarvconv_run.h"
 #include "fuzz_support.h"
 
+using namespace testsupport;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzzWholeRun(data, size, true, runTarvconv);

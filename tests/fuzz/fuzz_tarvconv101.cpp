@@ -6,6 +6,8 @@
 #include "fuzz_support.h"
 #include "rev101/tarvconv101_run.h"
 
+using namespace testsupport;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzzWholeRun(data, size, false, runTarvconv101);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace testsupport;
+
 namespace {
 
 // Below this a HAM6 picture no longer looks like its movie; a flipped

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+using namespace testsupport;
+
 namespace {
 
 using Install = WithScratchFolder<>;

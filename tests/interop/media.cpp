@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace testsupport {
+
 ProgramResult runFfmpeg(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command{"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"};
@@ -86,3 +88,5 @@ std::uint32_t readLe32At(const Bytes& bytes, std::size_t at)
     return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
            static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
+
+}  // namespace testsupport

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 // A scratch folder of each test's own, removed again after it.
 template <class Base = testing::Test>
 class WithScratchFolder : public Base {
@@ -47,3 +49,5 @@ double psnr(const Bytes& expected, const Bytes& actual);
 Bytes flipRows(const Bytes& rgb, int height);
 
 std::uint32_t readLe32At(const Bytes& bytes, std::size_t at);
+
+}  // namespace testsupport

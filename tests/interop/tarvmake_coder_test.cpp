@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 using TarvmakeCoders = WithScratchFolder<>;
@@ -31,6 +33,7 @@ Bytes shownByTheCoder(CoderKind kind, const CoderSettings& settings, const Bytes
     Bytes rgb;
     std::vector<ShownRow> shown(rows), shownBefore(rows);
     for (std::size_t frame = 0; frame < source.size(); frame += frameBytes) {
+        int repeated = 0;
         for (int y = 0; y < rows; ++y) {
             std::size_t at = frame + static_cast<std::size_t>(3 * rowPixels) * y;
             SourceRow row, rowBefore;
@@ -38,7 +41,16 @@ Bytes shownByTheCoder(CoderKind kind, const CoderSettings& settings, const Bytes
             if (frame > 0) sourceRowFromRgb24(&source[at - frameBytes], rowBefore);
             RowBefore before{rowBefore, shownBefore[y].pixel};
             CodeRow codes;
-            coder.codeRow(row, y, codes, shown[y], frame > 0 ? &before : nullptr);
+            // A row the same as in the frame before is shown as it was (with the
+            // diffusion only while every row above it was too).
+            if (frame > 0 && settings.steady > 0 && (settings.diffuse == 0 || repeated == y) &&
+                std::equal(&source[at], &source[at] + 3 * rowPixels, &source[at - frameBytes])) {
+                shown[y] = shownBefore[y];
+                coder.repeatRow(row, y, shown[y]);
+                ++repeated;
+            } else {
+                coder.codeRow(row, y, codes, shown[y], frame > 0 ? &before : nullptr);
+            }
             for (const Rgb4& colour : shown[y].pixel)
                 for (std::uint8_t component : {colour.red, colour.green, colour.blue}) rgb.push_back(displayLevel(component));
         }
@@ -65,12 +77,16 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
         {CoderKind::pixel, {}, 0.1, 0},
         {CoderKind::optimal, {"--steady", "0"}, 0, 0},
         {CoderKind::pixel, {"--steady", "0.5"}, 0.5, 0},
+        {CoderKind::optimal, {"--diffuse"}, 0.3, 0.5},
+        {CoderKind::pixel, {"--diffuse=0.8", "--steady", "0"}, 0, 0.8},
     };
     for (const CoderOptions& c : cases) {
         std::vector<std::string> arguments{"--quiet", "--aspect", "square", "--coder", coderName(c.kind), "--stats", "--verbose"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         arguments.insert(arguments.end(), {clip, made});
-        SCOPED_TRACE(coderName(c.kind) + (c.arguments.empty() ? "" : " " + c.arguments[0] + " " + c.arguments[1]));
+        std::string trace = coderName(c.kind);
+        for (const std::string& argument : c.arguments) trace += " " + argument;
+        SCOPED_TRACE(trace);
         ProgramResult run = runTarvmake(arguments, {});
         ASSERT_EQ(run.status, 0) << run.output;
         Bytes shown = decodeTarvexPictures(readFileBytes(made));
@@ -90,8 +106,9 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
             std::snprintf(line, sizeof line, "frame %d: PSNR %.2f dB, blurred [0-9.]+ dB\n", f + 1, psnrOfFrame);
             expected += line;
         }
-        char mean[120];
-        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames, blurred [0-9.]+ dB, flicker [0-9.]+ %% \\(%s coder\\)\n",
+        char mean[200];
+        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames, blurred [0-9.]+ dB, flicker [0-9.]+ %% \\(%s coder\\)\n"
+                      "[0-9.]+ %% of the rows repeated the frame before, [0-9.]+ %% of the columns coded shared tables\n",
                       sum / 3, coderName(c.kind));
         EXPECT_TRUE(std::regex_match(run.output, std::regex(expected + mean))) << run.output;
     }

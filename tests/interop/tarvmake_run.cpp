@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace testsupport {
+
 ProgramResult runTarvmake(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
     std::vector<std::string> command = environment;
@@ -23,3 +25,5 @@ Bytes tarvexFrom(std::vector<std::string> options, const std::string& input, con
     EXPECT_EQ(run.status, 0) << run.output;
     return run.status == 0 ? readFileBytes(output) : Bytes();
 }
+
+}  // namespace testsupport

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 // tarvmake with the given arguments and environment variables (NAME=value) set besides.
 ProgramResult runTarvmake(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
 
@@ -15,3 +17,5 @@ Bytes tarvexFrom(std::vector<std::string> options, const std::string& input, con
 
 // ffmpeg makes a clip; the test ends at once when it cannot.
 void makeClip(const std::vector<std::string>& arguments);
+
+}  // namespace testsupport

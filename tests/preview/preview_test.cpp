@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace testsupport;
+
 namespace {
 
 TEST(PreviewColour, EachComponentInTheUpperHalfOfItsChannel)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace testsupport;
+
 namespace {
 
 constexpr int height = 200;

@@ -1,4 +1,4 @@
-#include "rev101/alternating_rounding.h"
+#include "encoder/alternating_rounding.h"
 
 #include "encoder/ham_encoder.h"
 #include "expected_output.h"
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <random>
 #include <utility>
 
+namespace testsupport {
+
 Picture evenPicture(int height, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -44,3 +46,5 @@ static std::string shiftCase(std::string text, char from, char to)
 
 std::string lowerCase(std::string text) { return shiftCase(std::move(text), 'A', 'a'); }
 std::string upperCase(std::string text) { return shiftCase(std::move(text), 'a', 'A'); }
+
+}  // namespace testsupport

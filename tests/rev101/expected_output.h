@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 // Random pixels whose 5-bit components are all even: no rounding applies.
 Picture evenPicture(int height, unsigned seed);
 Components truncatedPicture(const Picture& picture);
@@ -19,3 +21,5 @@ Bytes noise(std::size_t n, unsigned seed);
 // ASCII letters in small letters, or in capitals.
 std::string lowerCase(std::string text);
 std::string upperCase(std::string text);
+
+}  // namespace testsupport

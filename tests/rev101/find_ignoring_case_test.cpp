@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+using namespace testsupport;
+
 namespace {
 
 TEST(FindIgnoringCase, CapitalisedPathsFindTheirFiles)

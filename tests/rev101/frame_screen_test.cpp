@@ -6,6 +6,8 @@
 
 #include <memory>
 
+using namespace testsupport;
+
 namespace {
 
 TEST(ScreenPalette, Entries)

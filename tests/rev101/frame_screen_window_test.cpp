@@ -14,6 +14,8 @@
 #include <fstream>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 // A byte's colour on screen: bits 0-2 red in steps of 9, bits 3-5 green in

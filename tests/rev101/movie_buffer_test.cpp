@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace testsupport;
+
 namespace {
 
 std::uint8_t patternByte(std::size_t i) { return static_cast<std::uint8_t>(i * 7 + i / 251); }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace testsupport;
+
 namespace {
 
 class Tarvconv101 : public testing::Test {

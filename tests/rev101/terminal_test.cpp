@@ -10,6 +10,8 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 // The program has set the terminal to single keys and sleeps: it waits for

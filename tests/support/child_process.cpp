@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+namespace testsupport {
+
 static int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 ChildProcess::ChildProcess(pid_t pid) : pid_(pid)
@@ -120,3 +122,5 @@ int unreadBytes(int pipe)
     ioctl(pipe, FIONREAD, &bytes);
     return bytes;
 }
+
+}  // namespace testsupport

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace testsupport {
+
 // Where the child's standard files go.
 struct ChildFiles {
     int inputFd = -1;                  // standard input, when >= 0 ...
@@ -59,3 +61,5 @@ void writeAll(int fd, const std::vector<std::uint8_t>& bytes, std::size_t from, 
 
 // The bytes written to a pipe that its reader has not taken yet.
 int unreadBytes(int pipe);
+
+}  // namespace testsupport

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+namespace testsupport {
+
 template <class Function>
 struct CodeForm {
     const char* name;
@@ -40,3 +42,5 @@ struct CodeFormName {
         return info.param.name;
     }
 };
+
+}  // namespace testsupport

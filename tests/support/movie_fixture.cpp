@@ -6,6 +6,10 @@
 #include "format/tarvex_format.h"
 #include "support/program_run.h"
 
+#include <algorithm>
+
+namespace testsupport {
+
 std::uint16_t rgb555(int red, int green, int blue)
 {
     return static_cast<std::uint16_t>((red & 31) << 10 | (green & 31) << 5 | (blue & 31));
@@ -45,8 +49,11 @@ Bytes simpleMovie(const MovieHeader& header, const std::vector<Picture>& frames)
 Bytes tarvexFile(const TarvexHeader& header, const Bytes& records)
 {
     FileHeader bytes = encodeTarvexHeader(header);
-    Bytes file(bytes.begin(), bytes.end());
-    file.insert(file.end(), records.begin(), records.end());
+    // Sized once and filled: gcc 12's optimiser reads a growing insert after a
+    // copy from the array as running past the array, and says so under -Werror.
+    Bytes file(bytes.size() + records.size());
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+    std::copy(records.begin(), records.end(), file.begin() + static_cast<std::ptrdiff_t>(bytes.size()));
     return file;
 }
 
@@ -130,3 +137,5 @@ Bytes expectedAudio(const Bytes& wav, int frame, int samplesPerFrame, bool stere
 }
 
 void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+}  // namespace testsupport

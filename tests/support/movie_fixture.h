@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 // 320 x height RGB555 words, row 0 at the top.
 using Picture = std::vector<std::uint16_t>;
 // 320 x height reduced colours, row 0 at the top.
@@ -45,3 +47,5 @@ Bytes codedPicture(const Components& components, int height);
 Bytes expectedAudio(const Bytes& wav, int frame, int samplesPerFrame, bool stereo);
 
 void append(Bytes& to, const Bytes& more);
+
+}  // namespace testsupport

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace testsupport {
+
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, int secondsLimit)
 {
@@ -76,3 +78,5 @@ std::string firstDifference(const Bytes& expected, const Bytes& actual)
                std::to_string(actual.size());
     return "";
 }
+
+}  // namespace testsupport

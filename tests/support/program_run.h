@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 struct ProgramResult {
     int status;          // exit status, or 128 + signal
     std::string output;  // standard output and standard error together
@@ -32,3 +34,5 @@ bool fileExists(const std::string& path);
 
 // "" when equal, otherwise where the first difference is and its bytes.
 std::string firstDifference(const Bytes& expected, const Bytes& actual);
+
+}  // namespace testsupport

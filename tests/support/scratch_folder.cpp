@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace testsupport {
+
 std::string temporaryFolder()
 {
     const char* folder = std::getenv("TMPDIR");
@@ -40,3 +42,5 @@ ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept
 }
 
 ScratchFolder::~ScratchFolder() { removeScratchFolder(folder); }
+
+}  // namespace testsupport

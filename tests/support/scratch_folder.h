@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace testsupport {
+
 class ScratchFolder {
 public:
     ScratchFolder();
@@ -27,3 +29,5 @@ std::string temporaryFolder();
 std::string makeScratchFolder(const std::string& below = temporaryFolder());
 // Removes a folder and everything in it.
 void removeScratchFolder(const std::string& path);
+
+}  // namespace testsupport

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+namespace testsupport {
+
 // The next number of the header, past blanks and comment lines.
 static int ppmNumber(const Bytes& bytes, std::size_t& at)
 {
@@ -30,3 +32,5 @@ Screenshot readPpm(const std::string& path)
     shot.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1), bytes.end());
     return shot;
 }
+
+}  // namespace testsupport

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace testsupport {
+
 struct Screenshot {
     int width = 0;
     int height = 0;
@@ -23,3 +25,5 @@ struct Screenshot {
 // xwd puts the window's name), one blank, the pixels; an empty Screenshot
 // for anything else.
 Screenshot readPpm(const std::string& path);
+
+}  // namespace testsupport

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace testsupport {
+
 inline bool holdsWholeRecords(const std::uint8_t* file, std::size_t size)
 {
     if (size == 0) return true;
@@ -17,3 +19,5 @@ inline bool holdsWholeRecords(const std::uint8_t* file, std::size_t size)
     RecordLayout layout = recordLayout(headerFields(file), fileBytes);
     return layout.recordBytes == 0 ? fileBytes == fileHeaderBytes : layout.cutBytes == 0;
 }
+
+}  // namespace testsupport

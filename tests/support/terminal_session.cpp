@@ -9,6 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace testsupport {
+
 TerminalSession::TerminalSession(const std::string& program, const std::vector<std::string>& arguments)
 {
     int slave = -1;
@@ -110,3 +112,5 @@ bool sameMode(const termios& a, const termios& b)
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
+
+}  // namespace testsupport

@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <vector>
 
+namespace testsupport {
+
 class TerminalSession {
 public:
     TerminalSession(const std::string& program, const std::vector<std::string>& arguments);
@@ -45,3 +47,5 @@ private:
 
 // The modes are the same in every flag and control character.
 bool sameMode(const termios& a, const termios& b);
+
+}  // namespace testsupport

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+namespace testsupport {
+
 // True once the condition holds; false when the limit has passed first.
 inline bool waitUntil(const std::function<bool()>& condition, int secondsLimit = 30)
 {
@@ -16,3 +18,5 @@ inline bool waitUntil(const std::function<bool()>& condition, int secondsLimit =
     }
     return true;
 }
+
+}  // namespace testsupport

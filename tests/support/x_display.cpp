@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace testsupport {
+
 // Xvfb writes the display number it took, and a line end, to this descriptor.
 static constexpr int displayFd = 9;
 
@@ -74,3 +76,5 @@ std::string missingWindowTools()
         if (findProgram(tool).empty()) missing += std::string(missing.empty() ? "" : " ") + tool;
     return missing;
 }
+
+}  // namespace testsupport

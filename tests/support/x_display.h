@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 class XvfbDisplay {
 public:
     XvfbDisplay();
@@ -32,3 +34,5 @@ private:
 // The programs a window test needs (Xvfb, xdotool, xwd, ImageMagick's
 // convert) that are not on PATH, blank-separated; "" when all are there.
 std::string missingWindowTools();
+
+}  // namespace testsupport

@@ -2,14 +2,14 @@
 // where a picture goes in the frame, the quantisation, and coding on many
 // threads giving the bytes of coding on one.
 
-#include "ffmpeg_commands.h"
-#include "frame_coder.h"
-#include "frame_picture.h"
-#include "frame_ring.h"
-#include "geometry.h"
-#include "options.h"
-#include "picture_error.h"
-#include "sound_levels.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/frame_picture.h"
+#include "tarvmake/frame_ring.h"
+#include "tarvmake/geometry.h"
+#include "tarvmake/options.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/sound_levels.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -24,6 +24,8 @@
 #include <ostream>
 #include <random>
 #include <sched.h>
+
+using namespace tarvmake;
 
 namespace {
 
@@ -121,15 +123,25 @@ std::vector<RgbFrame> randomFrames(int frames, int height)
     return rgb;
 }
 
+// The frame that repeats the frame before whole, as a lower source rate
+// repeats frames.
+constexpr std::size_t repeatedFrame = 10;
+
 // Frames of noise, each after the first mostly the frame before moved by a
-// little noise (still for the steady term), some pixels anew.
+// little noise (still for the steady term), some pixels anew; every third
+// row the same as in the frame before, and one frame the same whole.
 std::vector<RgbFrame> stillWithNoise(int frames, int height)
 {
     std::vector<RgbFrame> rgb = randomFrames(frames, height);
     std::mt19937 random(9);
-    for (std::size_t f = 1; f < rgb.size(); ++f)
+    for (std::size_t f = 1; f < rgb.size(); ++f) {
         for (std::size_t i = 0; i < rgb[f].size(); ++i)
             if (random() % 8) rgb[f][i] = static_cast<std::uint8_t>(std::clamp(rgb[f - 1][i] + static_cast<int>(random() % 7) - 3, 0, 255));
+        for (std::size_t y = f % 3; y < static_cast<std::size_t>(height); y += 3)
+            std::copy_n(rgb[f - 1].begin() + static_cast<std::ptrdiff_t>(rgbRowBytes * y), rgbRowBytes,
+                        rgb[f].begin() + static_cast<std::ptrdiff_t>(rgbRowBytes * y));
+    }
+    rgb[repeatedFrame] = rgb[repeatedFrame - 1];
     return rgb;
 }
 
@@ -173,10 +185,21 @@ std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vec
     RowCoder coder(options.coder, settings);
     std::vector<ShownRow> shown(static_cast<std::size_t>(height)), shownBefore = shown;
     for (std::size_t f = 0; f < rgb.size(); ++f) {
+        int repeated = 0;
         for (int y = 0; y < height; ++y) {
             if (options.coder != CoderKind::greedy) {
                 SourceRow row, rowBefore;
                 sourceRowFromRgb24(rgb[f].data() + rgbRowBytes * y, row);
+                // A row the same as in the frame before is shown as it was (with the
+                // diffusion only while every row above it was too).
+                if (f > 0 && options.steady > 0 && (options.diffuse == 0 || repeated == y) &&
+                    std::equal(rgb[f].begin() + rgbRowBytes * y, rgb[f].begin() + rgbRowBytes * (y + 1), rgb[f - 1].begin() + rgbRowBytes * y)) {
+                    shown[y] = shownBefore[y];
+                    coded[f].rows[y] = coded[f - 1].rows[y];
+                    coder.repeatRow(row, y, shown[y]);
+                    ++repeated;
+                    continue;
+                }
                 CodeRow codes;
                 if (f > 0) sourceRowFromRgb24(rgb[f - 1].data() + rgbRowBytes * y, rowBefore);
                 RowBefore before{rowBefore, shownBefore[y].pixel};
@@ -227,6 +250,10 @@ TEST_P(CodingOnThreads, GivesTheBytesOfCodingRowByRow)
     int height = GetParam().height;
     std::vector<RgbFrame> rgb = stillWithNoise(40, height);
     std::vector<FrameImage> expected = codeOneRowAtATime(options, rgb, height);
+    if (options.steady > 0 && options.coder != CoderKind::greedy) {
+        EXPECT_EQ(std::memcmp(&expected[repeatedFrame], &expected[repeatedFrame - 1], static_cast<std::size_t>(planeRowBytes) * height), 0)
+            << "a repeated frame repeats its picture";
+    }
     for (int threads : {1, 7}) {
         std::vector<FrameImage> coded = codeOnThreads(options, threads, rgb, height);
         for (std::size_t f = 0; f < rgb.size(); ++f)
@@ -284,6 +311,17 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);
 
+    // A cover counts for its shape only where no moving picture comes, before it or after it.
+    ProbedMovie covered = parseProbe("stream|codec_type=audio|disposition:attached_pic=0\n"
+                                     "stream|codec_type=video|width=600|height=600|disposition:attached_pic=1\n");
+    EXPECT_TRUE(covered.hasCover);
+    EXPECT_FALSE(covered.hasVideo);
+    EXPECT_NEAR(covered.displayAspect, 1, 1e-9);
+    ProbedMovie both = parseProbe("stream|codec_type=video|width=600|height=600|disposition:attached_pic=1\n"
+                                  "stream|codec_type=video|width=640|height=360|disposition:attached_pic=0\n");
+    EXPECT_TRUE(both.hasVideo);
+    EXPECT_NEAR(both.displayAspect, 16.0 / 9, 1e-9);
+
     // A GIF's pixel aspect is passed over; --source-aspect stands for any input's, before the rotation.
     const char gif[] = "stream|codec_type=video|codec_name=gif|width=64|height=48|sample_aspect_ratio=1:4\n";
     EXPECT_NEAR(parseProbe(gif).displayAspect, 4.0 / 3, 1e-9);
@@ -312,7 +350,7 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     ASSERT_TRUE(std::holds_alternative<Options>(line));
     const Options& o = std::get<Options>(line);
     EXPECT_EQ(o.rate, 11000);
-    EXPECT_EQ(o.aspect, Aspect::ntsc);
+    EXPECT_EQ(o.aspect, Aspect::pal);
     EXPECT_EQ(samplesPerFrame(o), 440);
     EXPECT_EQ(paulaPeriod(o), 325);
     EXPECT_TRUE(rateWarnings(o).empty());
@@ -338,7 +376,7 @@ struct CoderLine {
     CoderKind coder;
     bool dither;
     const char* refusal;  // a part of the usage error, or nothing
-    double steady = 0.1;
+    double steady = 0.1, diffuse = 0;
 };
 
 TEST(CommandLine, CodersAndTheChecksTheyTake)
@@ -352,6 +390,10 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         {{"--steady=0", "--coder", "greedy"}, CoderKind::greedy, false, nullptr, 0},
         {{"--coder", "greedy", "--steady", "0.2"}, CoderKind::greedy, false, "--steady and --diffuse go with --coder pixel"},
         {{"--steady", "4.5"}, CoderKind::optimal, false, "--steady takes a weight from 0 to 4, such as 0.1, not '4.5'"},
+        {{"--diffuse", "--coder", "pixel"}, CoderKind::pixel, false, nullptr, 0.3, 0.5},
+        {{"--diffuse=0.25", "--steady", "0.2"}, CoderKind::optimal, false, nullptr, 0.2, 0.25},
+        {{"--diffuse=2"}, CoderKind::optimal, false, "--diffuse takes a share from 0 to 1, such as 0.5, not '2'"},
+        {{"--coder=greedy", "--diffuse"}, CoderKind::greedy, false, "--steady and --diffuse go with --coder pixel"},
         {{"--dither"}, CoderKind::optimal, true, "--dither goes with --coder greedy"},
         {{"--coder", "pixel", "--dither"}, CoderKind::pixel, true, "--dither goes with --coder greedy"},
         {{"--rev101", "--coder", "optimal"}, CoderKind::optimal, false, "--rev101 codes greedily, as tarvconv101"},
@@ -371,6 +413,7 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         EXPECT_EQ(std::get<Options>(parsed).coder, line.coder) << shown;
         EXPECT_EQ(std::get<Options>(parsed).dither, line.dither) << shown;
         EXPECT_EQ(std::get<Options>(parsed).steady, line.steady) << shown;
+        EXPECT_EQ(std::get<Options>(parsed).diffuse, line.diffuse) << shown;
     }
     for (const char* shape : {"0:1", "1:0", "1:1000", "4", "-1:2", "1:2:3", "a:b"}) {
         CommandLine parsed = parseCommandLine({"--source-aspect", shape, "in.mkv", "out.trv"});
@@ -428,6 +471,10 @@ TEST(CommandLine, MaxRateChoosesFrameRateAndDoublingToFit)
         {"all_given", {"--fps", "25", "--double", "--max-rate", "500"}, 0, 0, false,
          "the least is 25 fps, 100 lines each shown twice: 597 KB/s"},
         {"not_a_rate", {"--max-rate", "0"}, 0, 0, false, "--max-rate takes a whole number from 1 to 100000"},
+        // TarvPlay's DOUBLE fills an NTSC screen's 200 lines at most: 216 stay whole, at a lower rate.
+        {"ntsc_216_whole", {"--aspect", "ntsc", "--height", "216", "--max-rate", "600"}, 11, 216, false, nullptr},
+        {"ntsc_216_doubled", {"--aspect", "ntsc", "--height", "216", "--double", "--max-rate", "600"}, 0, 0, false,
+         "--double shows at most 200 lines on an NTSC screen, not --height 216"},
     };
     for (const MaxRateCase& c : cases) {
         std::vector<std::string> arguments = c.arguments;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace testsupport;
+
 namespace {
 
 void putBe16(Bytes& bytes, unsigned value)

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <png.h>
 
+using namespace testsupport;
+using tarvplay::playbackTime;
+
 namespace {
 
 ProgramResult tarvplay(const std::vector<std::string>& arguments) { return runProgram(TARVPLAY_PATH, arguments, ""); }

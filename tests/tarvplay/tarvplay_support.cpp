@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+namespace testsupport {
+
 // Gradients, noise, white and black specks: every kind of HAM6 code, and
 // odd 5-bit values for the dithering to round.
 static Picture testFrame(int height, int frame)
@@ -126,3 +128,5 @@ std::string firstMisshownPixel(const Bytes& rgb, int width, int height, const Co
     }
     return "";
 }
+
+}  // namespace testsupport

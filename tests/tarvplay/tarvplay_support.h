@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 struct TestMovie {
     int height;
     int frames;
@@ -47,3 +49,5 @@ std::string describeColour(Rgb4 colour);
 // falls within `slack` of a pixel's edge, the pixel on either side will do,
 // as a server's fixed-point scaling may take either.
 std::string firstMisshownPixel(const Bytes& rgb, int width, int height, const Components& decoded, double slack);
+
+}  // namespace testsupport

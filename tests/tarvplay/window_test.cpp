@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace testsupport;
+
 namespace {
 
 // A window of width x height that shows the decoded picture in all of it.

@@ -11,6 +11,8 @@
 
 namespace {
 
+using amiga_icon::IconPicture;
+
 // 48 x 21 hires pixels, which show twice as tall as wide on a Workbench
 // screen: the play sign is drawn twice as wide as high for it.
 const IconPicture tarvPlayPicture{{
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tarvplay_icon OUTPUT.info\n");
         return 2;
     }
-    std::vector<std::uint8_t> bytes = toolIconFile(tarvPlayPicture, stackBytes);
+    std::vector<std::uint8_t> bytes = amiga_icon::toolIconFile(tarvPlayPicture, stackBytes);
     std::FILE* file = std::fopen(argv[1], "wb");
     bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (file && std::fclose(file) != 0) written = false;

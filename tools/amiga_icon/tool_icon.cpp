@@ -1,5 +1,7 @@
 #include "tool_icon.h"
 
+namespace amiga_icon {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -102,3 +104,5 @@ std::vector<std::uint8_t> toolIconFile(const IconPicture& picture, std::int32_t 
     putPlanes(bytes, picture);
     return bytes;
 }
+
+}  // namespace amiga_icon

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace amiga_icon {
+
 // The picture as pen numbers 0 to 3, one string a row, all rows as wide.
 // Pen 0 is the Workbench background; on Workbench 2 and later pens 1, 2 and
 // 3 are black, white and blue, on 1.3 white, black and orange.
@@ -19,3 +21,5 @@ struct IconPicture {
 // complementing it when selected; Workbench places it and starts the tool
 // with stackBytes of stack.
 std::vector<std::uint8_t> toolIconFile(const IconPicture& picture, std::int32_t stackBytes);
+
+}  // namespace amiga_icon

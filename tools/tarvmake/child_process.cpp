@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "tarvmake/child_process.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+namespace tarvmake {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
 {
@@ -128,3 +130,5 @@ int ChildProcess::wait()
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }
+
+}  // namespace tarvmake

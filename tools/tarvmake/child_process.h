@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace tarvmake {
+
 class FileDescriptor {
 public:
     FileDescriptor() = default;
@@ -54,3 +56,5 @@ private:
     FileDescriptor output_;
     FileDescriptor log_;
 };
+
+}  // namespace tarvmake

@@ -8,12 +8,14 @@
 // the sound too (silence in front, or cut), whatever time each stream
 // starts at.
 
-#include "geometry.h"
-#include "options.h"
+#include "tarvmake/geometry.h"
+#include "tarvmake/options.h"
 
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tarvmake {
 
 struct MovieInput {
     std::string media;   // the name ffmpeg opens: file:PATH for a file
@@ -21,9 +23,10 @@ struct MovieInput {
 };
 
 struct ProbedMovie {
-    bool hasVideo = false;
+    bool hasVideo = false;            // a moving picture, not only a cover
+    bool hasCover = false;            // a still picture attached, as an audio file's cover
     bool hasSound = false;
-    double displayAspect = 0;         // width over height as shown, rotation applied
+    double displayAspect = 0;         // width over height as shown, rotation applied: the video's, else the cover's
     std::optional<double> duration;   // seconds
     double startTime = 0;             // of the earliest stream, seconds
 };
@@ -38,9 +41,16 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
 
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
                                         const Placement& placement, std::optional<std::int64_t> frames);
+// One picture, the first of still's (its own first video stream, a cover
+// too), scaled and repeated for the frames; or black ones.
+std::vector<std::string> stillCommand(const Options& options, const MovieInput& still, const Placement& placement,
+                                      std::int64_t frames);
+std::vector<std::string> blackCommand(const Options& options, const Placement& placement, std::int64_t frames);
 std::vector<std::string> soundCommand(const Options& options, const MovieInput& input, double first, double gainDb);
 // The sound as 32-bit floats, for --normalize.
 std::vector<std::string> peakCommand(const Options& options, const MovieInput& input, double first);
 
 // A time in seconds as ffmpeg reads it.
 std::string secondsText(double seconds);
+
+}  // namespace tarvmake

@@ -1,11 +1,13 @@
-#include "ffmpeg_run.h"
+#include "tarvmake/ffmpeg_run.h"
 
-#include "run_end.h"
-#include "stop_watch.h"
+#include "tarvmake/run_end.h"
+#include "tarvmake/stop_watch.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -146,3 +148,5 @@ void MovieStreams::end()
     picture_.kill();
     if (sound_) sound_->kill();
 }
+
+}  // namespace tarvmake

@@ -5,7 +5,7 @@
 // two ffmpeg runs, pictures and sound, are read one frame's part of each in
 // turn: each has its own process and pipe, so neither waits for the other.
 
-#include "child_process.h"
+#include "tarvmake/child_process.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tarvmake {
 
 class FfmpegRun {
 public:
@@ -61,3 +63,5 @@ private:
     FfmpegRun& picture_;
     FfmpegRun* sound_;
 };
+
+}  // namespace tarvmake

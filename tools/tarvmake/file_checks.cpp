@@ -1,13 +1,15 @@
-#include "file_checks.h"
+#include "tarvmake/file_checks.h"
 
-#include "run_end.h"
-#include "tarvex_sink.h"
+#include "tarvmake/run_end.h"
+#include "tarvmake/tarvex_sink.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -78,3 +80,4 @@ void checkKeptInputs(const Options& options)
     }
 }
 
+}  // namespace tarvmake

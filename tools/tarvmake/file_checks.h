@@ -2,10 +2,12 @@
 // What tarvmake checks of its files before ffmpeg runs, each failure one
 // line (Failure) naming the file and the cause.
 
-#include "ffmpeg_commands.h"
-#include "options.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/options.h"
 
 #include <string>
+
+namespace tarvmake {
 
 // A movie file, an image sequence pattern or a URL; never a FIFO or a
 // device, which ffprobe and the two ffmpeg runs could not each read whole.
@@ -17,3 +19,5 @@ std::string checkOutput(const Options& options);
 
 // --keep-inputs: the folder, made when it is missing, and its two files.
 void checkKeptInputs(const Options& options);
+
+}  // namespace tarvmake

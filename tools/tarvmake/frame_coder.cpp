@@ -1,4 +1,4 @@
-#include "frame_coder.h"
+#include "tarvmake/frame_coder.h"
 
 #include "encoder/bitplane_packer.h"
 #include "encoder/colour_reduction.h"
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace tarvmake {
 
 RoundingToggles ToggleChain::startFrame(std::int64_t index, RoundingToggles parity)
 {
@@ -88,32 +90,61 @@ private:
 
 const std::uint8_t* rgbRow(const std::uint8_t* rgb, int y) { return rgb + static_cast<std::size_t>(3 * rowPixels) * y; }
 
+bool sameRgbRow(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 3 * rowPixels) == 0; }
+
 // The coders that choose by error take the frame's 8-bit rows. With the
 // steady term, row y waits until the frame before has coded its row y:
 // frames coded side by side move down their rows one behind the other.
+//
+// A row whose source is the same as in the frame before is shown as it was
+// there, its packed bytes taken over: a still picture and the frames that a
+// lower source rate repeats stay exactly as they are. That is where the
+// steady term pulls such a row anyway; coding it again could only move it
+// where the term's pull and the row's error weigh a little differently than
+// in the frame before.
 class CostCoder : public FrameCoder {
 public:
     CostCoder(CoderKind kind, const CoderSettings& settings) : coder_(kind, settings), steady_(settings.steady > 0) {}
     void codeFrame(const SourceFrame& frame, FrameImage& image) override
     {
         const FrameRows* before = steady_ ? frame.before : nullptr;
+        CodingCounts& counts = *frame.counts;
+        counts = CodingCounts{};
         for (int y = 0; y < frame.height; ++y) {
-            sourceRowFromRgb24(rgbRow(frame.rgb, y), row_);
+            const std::uint8_t* rgb = rgbRow(frame.rgb, y);
+            sourceRowFromRgb24(rgb, row_);
             if (before) {
                 for (int coded; (coded = before->coded->load(std::memory_order_acquire)) <= y;) before->coded->wait(coded);
+                if (coder_.mayRepeat(y, counts.repeatedRows) && sameRgbRow(rgb, rgbRow(before->rgb, y))) {
+                    frame.rows.shown[y] = before->shown[y];
+                    image.rows[y] = before->image->rows[y];
+                    coder_.repeatRow(row_, y, frame.rows.shown[y]);
+                    ++counts.repeatedRows;
+                    publish(frame.rows, y);
+                    continue;
+                }
                 sourceRowFromRgb24(rgbRow(before->rgb, y), rowBefore_);
                 RowBefore rowBefore{rowBefore_, before->shown[y].pixel};
                 coder_.codeRow(row_, y, codes_, frame.rows.shown[y], &rowBefore);
             } else {
                 coder_.codeRow(row_, y, codes_, frame.rows.shown[y]);
             }
-            frame.rows.coded->store(y + 1, std::memory_order_release);
-            frame.rows.coded->notify_all();
+            ++counts.rows;
+            counts.columns += rowPixels;
+            counts.sharedColumns += coder_.sharedColumns();
             packPlaneRow(codes_, static_cast<std::int16_t>(y), image);
+            publish(frame.rows, y);
         }
     }
 
 private:
+    // Row y is in place for the frame after: its shown colours and its bytes.
+    static void publish(const FrameRows& rows, int y)
+    {
+        rows.coded->store(y + 1, std::memory_order_release);
+        rows.coded->notify_all();
+    }
+
     RowCoder coder_;
     bool steady_;
     SourceRow row_, rowBefore_;
@@ -132,3 +163,5 @@ std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const Picture
     settings.area = area;
     return std::make_unique<CostCoder>(options.coder, settings);
 }
+
+}  // namespace tarvmake

@@ -1,8 +1,10 @@
-#include "frame_picture.h"
+#include "tarvmake/frame_picture.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+namespace tarvmake {
 
 void placeFrame(const std::uint8_t* scaled, const Placement& p, int height, std::uint8_t* frame)
 {
@@ -43,3 +45,5 @@ void quantiseRow(const std::uint8_t* rgb, std::uint8_t* words)
         words[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
     }
 }
+
+}  // namespace tarvmake

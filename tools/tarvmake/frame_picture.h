@@ -3,9 +3,11 @@
 // words that the converters take: put in the frame (black around it, or
 // cut), then every component quantised to the nearest of 32 levels.
 
-#include "geometry.h"
+#include "tarvmake/geometry.h"
 
 #include <cstdint>
+
+namespace tarvmake {
 
 inline constexpr int rgbRowBytes = 3 * frameWidth;
 
@@ -15,3 +17,5 @@ void placeFrame(const std::uint8_t* scaled, const Placement& placement, int heig
 
 // One row of 320 RGB triples to 320 little-endian words 0RRRRRGGGGGBBBBB.
 void quantiseRow(const std::uint8_t* rgb, std::uint8_t* words);
+
+}  // namespace tarvmake

@@ -1,7 +1,9 @@
-#include "frame_ring.h"
+#include "tarvmake/frame_ring.h"
 
-#include "frame_picture.h"
-#include "picture_error.h"
+#include "tarvmake/frame_picture.h"
+#include "tarvmake/picture_error.h"
+
+namespace tarvmake {
 
 namespace {
 
@@ -10,7 +12,7 @@ namespace {
 // reads it.
 int slotCount(int threads) { return threads + 5; }
 
-FrameRows rowsOf(FrameSlot& slot) { return FrameRows{slot.rgb.data(), slot.shown.data(), &slot.rowsCoded}; }
+FrameRows rowsOf(FrameSlot& slot) { return FrameRows{slot.rgb.data(), slot.shown.data(), &slot.rowsCoded, &slot.image}; }
 
 void measureSlot(const FrameShape& shape, BlurredError& blurred, FrameSlot& slot)
 {
@@ -27,7 +29,7 @@ void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot, Frame
                     slot.words.data() + static_cast<std::size_t>(rowInputBytes) * y);
     FrameRows rowsBefore = before ? rowsOf(*before) : FrameRows{};
     coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data(), rowsOf(slot),
-                                before ? &rowsBefore : nullptr},
+                                before ? &rowsBefore : nullptr, &slot.counts},
                     slot.image);
 }
 
@@ -117,3 +119,5 @@ void FrameRing::writeCoded(const Writer& write, bool wait)
         ++written_;
     }
 }
+
+}  // namespace tarvmake

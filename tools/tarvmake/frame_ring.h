@@ -8,8 +8,8 @@
 
 #include "audio/wav_reader.h"
 #include "encoder/picture.h"
-#include "frame_coder.h"
-#include "geometry.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/geometry.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace tarvmake {
+
 struct FrameSlot {
     std::int64_t index;
     std::vector<std::uint8_t> scaled;  // ffmpeg's picture, scaledWidth x scaledHeight RGB triples
@@ -29,6 +31,7 @@ struct FrameSlot {
     std::vector<ShownRow> shown;       // what the display shows of each row
     std::atomic<int> rowsCoded{0};     // how many of them, from the top
     FrameImage image;
+    CodingCounts counts;
     // When the shape measures: the picture as the display shows it, and its
     // squared error against rgb, plain and blurred.
     std::vector<std::uint8_t> shownRgb;
@@ -71,3 +74,5 @@ private:
     std::condition_variable work_, done_;
     std::vector<std::thread> threads_;
 };
+
+}  // namespace tarvmake

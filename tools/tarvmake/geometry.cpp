@@ -1,7 +1,9 @@
-#include "geometry.h"
+#include "tarvmake/geometry.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace tarvmake {
 
 namespace {
 
@@ -47,3 +49,5 @@ PictureArea pictureArea(const Placement& placement, int height)
     int bottom = std::min(height, placement.top + placement.scaledHeight);
     return PictureArea{left, right - left, top, bottom - top};
 }
+
+}  // namespace tarvmake

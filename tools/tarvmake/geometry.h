@@ -5,7 +5,9 @@
 // own aspect on that screen; tarvmake then puts it in the frame, with black
 // bars around it (letterbox) or cutting what stands outside (crop).
 
-#include "options.h"
+#include "tarvmake/options.h"
+
+namespace tarvmake {
 
 inline constexpr int frameWidth = 320;
 
@@ -20,3 +22,5 @@ Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect, 
 
 // The columns and rows of the frame that the placed picture covers.
 PictureArea pictureArea(const Placement& placement, int height);
+
+}  // namespace tarvmake

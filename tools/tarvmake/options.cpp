@@ -1,4 +1,4 @@
-#include "options.h"
+#include "tarvmake/options.h"
 
 #include "audio/wav_reader.h"
 #include "format/tarvex_decoder.h"
@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
+
+namespace tarvmake {
 
 namespace {
 
@@ -54,7 +56,7 @@ std::optional<double> decimal(const std::string& text, double low, double high)
 struct Parser {
     Options options;
     int positionals = 0;
-    bool coderGiven = false, ditherGiven = false, costTermGiven = false;
+    bool coderGiven = false, ditherGiven = false, costTermGiven = false, steadyGiven = false;
     std::set<std::string> given;  // the options on the command line
     std::optional<ShowText> shown;  // --help or --version: printed instead of a run
 };
@@ -67,7 +69,7 @@ using OptionAction = OptionResult (*)(Parser&, const std::string& name, const st
 // line with the row below it ("--mono, --stereo").
 struct OptionRow {
     const char* name;
-    const char* valueName;
+    const char* valueName;  // "[=NAME]": a value that may follow an equals sign, none otherwise
     const char* help;
     OptionAction action;
 };
@@ -189,7 +191,24 @@ OptionResult setSteady(Parser& parser, const std::string&, const std::string& va
     std::optional<double> weight = decimal(value, 0, 4);
     if (!weight) return UsageError{"--steady takes a weight from 0 to 4, such as 0.1, not '" + value + "'"};
     parser.options.steady = *weight;
+    parser.steadyGiven = true;
     parser.costTermGiven = parser.costTermGiven || *weight > 0;
+    return std::nullopt;
+}
+
+OptionResult setDiffuse(Parser& parser, const std::string&, const std::string& value)
+{
+    std::optional<double> share = value.empty() ? std::optional<double>(0.5) : decimal(value, 0, 1);
+    if (!share) return UsageError{"--diffuse takes a share from 0 to 1, such as 0.5, not '" + value + "'"};
+    parser.options.diffuse = *share;
+    parser.costTermGiven = parser.costTermGiven || *share > 0;
+    return std::nullopt;
+}
+
+OptionResult setPicture(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--picture needs an image"};
+    parser.options.picture = value;
     return std::nullopt;
 }
 
@@ -215,7 +234,11 @@ OptionResult showVersion(Parser& parser, const std::string&, const std::string&)
 }
 
 const OptionRow optionRows[] = {
-    {"--fps", "N", "frames per second, 1 to 60 [25]", setWhole<&Options::fps, 1, 60>},
+    {"--fps", "N",
+     "frames per second, 1 to 60 [25, which divides a PAL\n"
+     "screen's 50 fields a second; for NTSC take 30, 20 or 15,\n"
+     "which divide its 60, so that every frame shows as long]",
+     setWhole<&Options::fps, 1, 60>},
     {"--height", "N", "picture lines on the screen, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
     {"--double", nullptr, nullptr, setSwitch<&Options::doubled, true>},
     {"--no-double", nullptr,
@@ -233,15 +256,20 @@ const OptionRow optionRows[] = {
      "crop: fill the frame, cutting the edges [letterbox]",
      setFit},
     {"--aspect", "DISPLAY",
-     "the screen the file is made for: ntsc (320 x 200 fills\n"
-     "a 4:3 screen), pal (320 x 256 fills it) or square\n"
-     "pixels [ntsc]",
+     "the screen the file is made for: pal (320 x 256 fills\n"
+     "a 4:3 screen; most Amigas), ntsc (320 x 200 fills it;\n"
+     "with --fps 30, 20 or 15) or square pixels [pal]",
      setAspect},
     {"--source-aspect", "W:H",
      "the input's pixels are W wide to H high, whatever the\n"
      "input says (1:1 square) [what the input says; square\n"
      "for a GIF]",
      setSourceAspect},
+    {"--picture", "IMAGE",
+     "show IMAGE for the whole length of the sound instead of\n"
+     "INPUT's pictures [INPUT's pictures; for a sound alone\n"
+     "its cover, or black]",
+     setPicture},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"
@@ -274,6 +302,13 @@ const OptionRow optionRows[] = {
      "before where the source stays still, fewer flickering\n"
      "fringes for a little error; 0 turns it off [0.1]",
      setSteady},
+    {"--diffuse", "[=AMOUNT]",
+     "pixel and optimal: add AMOUNT of each row's remaining\n"
+     "error to the row below before it is coded: smooth areas\n"
+     "take a fine texture instead of flat false colours, for\n"
+     "about 1 dB of PSNR; --steady is then 0.3 unless given\n"
+     "[off; AMOUNT 0.5]",
+     setDiffuse},
     {"--start", "TIME", "where to begin in INPUT: seconds or [HH:]MM:SS[.frac] [0]", setStart},
     {"--duration", "TIME", "how much to convert [to the end]", setDuration},
     {"--rev101", nullptr,
@@ -301,6 +336,8 @@ const OptionRow optionRows[] = {
     {"--version", nullptr, "show the version", showVersion},
 };
 
+bool hasOptionalValue(const OptionRow& row) { return row.valueName && row.valueName[0] == '['; }
+
 const OptionRow* optionNamed(const std::string& name)
 {
     for (const OptionRow& row : optionRows)
@@ -312,7 +349,7 @@ const OptionRow* optionNamed(const std::string& name)
 std::string shownName(const OptionRow& row)
 {
     std::string shown = row.name;
-    if (row.valueName) shown += std::string(" ") + row.valueName;
+    if (row.valueName) shown += (hasOptionalValue(row) ? "" : " ") + std::string(row.valueName);
     return shown;
 }
 
@@ -358,13 +395,23 @@ OptionResult settleCoder(Options& o, const Parser& parser)
     if (parser.costTermGiven && o.coder == CoderKind::greedy)
         return UsageError{"--steady and --diffuse go with --coder pixel or optimal; greedy codes by its rule"};
     if (o.coder == CoderKind::greedy) o.steady = 0;
+    // Diffusion alone makes the texture crawl from frame to frame; a
+    // stronger steady term holds it.
+    if (o.diffuse > 0 && !parser.steadyGiven) o.steady = diffusedSteadyWeight;
     return std::nullopt;
 }
 
 // Half the lines on the screen, rounded up, when each is shown twice.
-void settleLines(Options& o)
+// TarvPlay's DOUBLE fills an NTSC screen's 200 lines at most.
+OptionResult settleLines(Options& o)
 {
-    if (o.doubled) o.height = (o.height + 1) / 2;
+    constexpr int ntscLines = 200;
+    if (!o.doubled) return std::nullopt;
+    if (o.aspect == Aspect::ntsc && o.height > ntscLines)
+        return UsageError{"--double shows at most " + std::to_string(ntscLines) + " lines on an NTSC screen, not --height " +
+                          std::to_string(o.height)};
+    o.height = (o.height + 1) / 2;
+    return std::nullopt;
 }
 
 OptionResult settleSound(Options& o)
@@ -417,12 +464,18 @@ CommandLine fitMaxRate(const Parser& parser)
 {
     std::int64_t most = std::int64_t{*parser.options.maxRateKb} * 1024;
     std::optional<Options> least;
+    std::optional<UsageError> refusal;  // of the first candidate the checks refuse
     for (Options candidate : maxRateCandidates(parser)) {
-        settleLines(candidate);
-        if (settleSound(candidate)) continue;
+        std::optional<UsageError> error = settleLines(candidate);
+        if (!error) error = settleSound(candidate);
+        if (error) {
+            if (!refusal) refusal = error;
+            continue;
+        }
         if (dataRate(candidate) <= most) return candidate;
         if (!least || dataRate(candidate) < dataRate(*least)) least = candidate;
     }
+    if (!least && refusal) return *refusal;
     std::string text = "--max-rate " + std::to_string(*parser.options.maxRateKb) + " fits no film of these options";
     if (least) text += ": the least is " + maxRateChoice(*least);
     return UsageError{text};
@@ -441,7 +494,7 @@ OptionResult takeOption(Parser& parser, const std::vector<std::string>& argument
     }
     const OptionRow* row = optionNamed(name);
     if (!row) return UsageError{"unknown option " + name};
-    if (row->valueName && !given) {
+    if (row->valueName && !given && !hasOptionalValue(*row)) {
         if (i + 1 == arguments.size()) return UsageError{name + " needs a value"};
         value = arguments[++i];
     } else if (!row->valueName && given) {
@@ -488,7 +541,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (parser.positionals != 2) return UsageError{"wants an INPUT movie and an OUTPUT file"};
     if (auto error = settleCoder(parser.options, parser)) return *error;
     if (parser.options.maxRateKb) return fitMaxRate(parser);
-    settleLines(parser.options);
+    if (auto error = settleLines(parser.options)) return *error;
     if (auto error = settleSound(parser.options)) return *error;
     return parser.options;
 }
@@ -530,3 +583,5 @@ std::int64_t framesFor(double seconds, int fps)
     // A hair below a whole frame (from the decimal form of the time) counts as that frame.
     return static_cast<std::int64_t>(std::ceil(seconds * fps - 1e-9));
 }
+
+}  // namespace tarvmake

@@ -11,8 +11,13 @@
 #include <variant>
 #include <vector>
 
+namespace tarvmake {
+
 enum class Fit { letterbox, crop };
 enum class Revision { rev103, rev101 };
+
+// The steady term's weight with --diffuse when --steady is not given.
+inline constexpr double diffusedSteadyWeight = 0.3;
 
 struct Options {
     int fps = 25;
@@ -20,7 +25,7 @@ struct Options {
     bool doubled = false;  // every line shown twice: half the lines in the file
     std::optional<int> maxRateKb;  // KB a second (1 KB = 1024 bytes) the film may take to read
     Fit fit = Fit::letterbox;
-    Aspect aspect = Aspect::ntsc;
+    Aspect aspect = Aspect::pal;  // most Amigas are PAL machines, at 25 fps by default
     std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
@@ -39,6 +44,7 @@ struct Options {
     bool verbose = false;
     bool force = false;
     std::string keepInputs;  // a folder, or empty
+    std::string picture;     // an image shown for the whole sound, or empty
     std::string input;
     std::string output;
 };
@@ -73,3 +79,5 @@ std::vector<std::string> rateWarnings(const Options& options);
 
 // The frames of a length in seconds at the frame rate, a part frame counted whole.
 std::int64_t framesFor(double seconds, int fps);
+
+}  // namespace tarvmake

@@ -1,4 +1,4 @@
-#include "picture_error.h"
+#include "tarvmake/picture_error.h"
 
 #include "format/tarvex_decoder.h"
 
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+
+namespace tarvmake {
 
 void shownPicture(const FrameImage& image, int height, std::uint8_t* shown)
 {
@@ -187,3 +189,5 @@ std::string PictureStats::summary() const
     }
     return text;
 }
+
+}  // namespace tarvmake

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvmake {
+
 // The picture as the display shows it: 320 x height RGB triples, each
 // 4-bit value v as 17 v.
 void shownPicture(const FrameImage& image, int height, std::uint8_t* shown);
@@ -87,3 +89,5 @@ private:
     PsnrMean plain_, blurred_;
     FlickerCount flicker_;
 };
+
+}  // namespace tarvmake

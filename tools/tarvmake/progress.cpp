@@ -1,8 +1,10 @@
-#include "progress.h"
+#include "tarvmake/progress.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -46,3 +48,5 @@ void Progress::clear()
     if (drawn_) putText("\r\033[K", 4);
     drawn_ = false;
 }
+
+}  // namespace tarvmake

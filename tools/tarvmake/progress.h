@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace tarvmake {
+
 class Progress {
 public:
     Progress(std::optional<std::int64_t> total, bool shown);
@@ -25,3 +27,5 @@ private:
     std::int64_t done_ = 0;
     Clock::time_point start_, nextDraw_;
 };
+
+}  // namespace tarvmake

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tarvmake {
+
 // One line, without the program's name: status 1.
 struct Failure {
     std::string message;
@@ -13,3 +15,5 @@ struct Failure {
 struct Stopped {
     int signal;
 };
+
+}  // namespace tarvmake

@@ -1,8 +1,10 @@
-#include "sound_levels.h"
+#include "tarvmake/sound_levels.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+
+namespace tarvmake {
 
 namespace {
 
@@ -35,3 +37,5 @@ double SoundLevels::shareClippedAt(double gain) const
     for (std::size_t bin = limit + 1; bin < counts_.size(); ++bin) clipped += counts_[bin];
     return static_cast<double>(clipped) / static_cast<double>(samples_);
 }
+
+}  // namespace tarvmake

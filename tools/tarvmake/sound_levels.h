@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tarvmake {
+
 class SoundLevels {
 public:
     SoundLevels();
@@ -23,3 +25,5 @@ private:
     std::int64_t samples_ = 0;
     float peak_ = 0;
 };
+
+}  // namespace tarvmake

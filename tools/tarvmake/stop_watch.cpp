@@ -1,10 +1,12 @@
-#include "stop_watch.h"
+#include "tarvmake/stop_watch.h"
 
-#include "run_end.h"
+#include "tarvmake/run_end.h"
 
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+
+namespace tarvmake {
 
 namespace {
 
@@ -52,3 +54,5 @@ void takePendingStopSignal()
     if (signal > 0) throw Stopped{signal};
     if (received) throw Stopped{received};
 }
+
+}  // namespace tarvmake

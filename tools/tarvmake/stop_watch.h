@@ -5,6 +5,8 @@
 
 #include <poll.h>
 
+namespace tarvmake {
+
 // Called before any thread starts; the threads inherit the blocked signals.
 void watchStopSignals();
 
@@ -14,3 +16,5 @@ void waitForInput(pollfd* fds, nfds_t count);
 
 // A stop signal that came while it was blocked; throws Stopped.
 void takePendingStopSignal();
+
+}  // namespace tarvmake

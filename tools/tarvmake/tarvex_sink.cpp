@@ -1,13 +1,15 @@
-#include "tarvex_sink.h"
+#include "tarvmake/tarvex_sink.h"
 
 #include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "riff/riff_writer.h"
-#include "run_end.h"
+#include "tarvmake/run_end.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+
+namespace tarvmake {
 
 namespace {
 
@@ -145,3 +147,5 @@ void ConverterInputs::commit()
     movie_.commit();
     sound_.commit();
 }
+
+}  // namespace tarvmake

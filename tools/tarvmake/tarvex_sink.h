@@ -5,11 +5,13 @@
 
 #include "audio/wav_reader.h"
 #include "encoder/picture.h"
-#include "temp_file.h"
+#include "tarvmake/temp_file.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+namespace tarvmake {
 
 struct MovieFormat {
     int fps;
@@ -61,3 +63,5 @@ private:
     std::int64_t moviSizeOffset_;
     std::int64_t frames_ = 0;
 };
+
+}  // namespace tarvmake

@@ -3,19 +3,19 @@
 // 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
 // on one of the coding threads and written in order as soon as it is coded.
 
-#include "ffmpeg_commands.h"
-#include "file_checks.h"
-#include "ffmpeg_run.h"
-#include "frame_coder.h"
-#include "frame_ring.h"
-#include "options.h"
 #include "platform/usable_cores.h"
-#include "picture_error.h"
-#include "progress.h"
-#include "run_end.h"
-#include "sound_levels.h"
-#include "stop_watch.h"
-#include "tarvex_sink.h"
+#include "tarvmake/ffmpeg_commands.h"
+#include "tarvmake/ffmpeg_run.h"
+#include "tarvmake/file_checks.h"
+#include "tarvmake/frame_coder.h"
+#include "tarvmake/frame_ring.h"
+#include "tarvmake/options.h"
+#include "tarvmake/picture_error.h"
+#include "tarvmake/progress.h"
+#include "tarvmake/run_end.h"
+#include "tarvmake/sound_levels.h"
+#include "tarvmake/stop_watch.h"
+#include "tarvmake/tarvex_sink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,20 +27,21 @@
 #include <thread>
 #include <unistd.h>
 
+namespace tarvmake {
+
 namespace {
 
 void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
 
-ProbedMovie probe(const MovieInput& input, const Options& options)
+// input as ffmpeg opens it, shown under its own name.
+ProbedMovie probe(const MovieInput& input, const std::string& shown, const Options& options)
 {
-    FfmpegRun run(input.media, options.input, false);
+    FfmpegRun run(input.media, shown, false);
     run.start(probeCommand(input));
     std::string text;
-    readToEnd(run, "ffmpeg cannot read the movie",
+    readToEnd(run, "ffmpeg cannot read " + shown,
               [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
-    ProbedMovie movie = parseProbe(text, options.sourceAspect);
-    if (!movie.hasVideo) throw Failure{options.input + " has no video stream"};
-    return movie;
+    return parseProbe(text, options.sourceAspect);
 }
 
 // The sound's levels before any gain, read once through.
@@ -87,9 +88,15 @@ int threadCount(const Options& options)
     return usableCores();
 }
 
+// Where the pictures come from: the movie's own, one picture (a cover or
+// --picture) for the whole sound, or black for a sound alone.
+enum class Pictures { movie, still, black };
+
 // What the conversion takes from the command line and the probe.
 struct Plan {
     MovieInput input;
+    Pictures pictures;
+    MovieInput still;  // --picture, or the input for its cover
     std::string outputPath;
     ProbedMovie movie;
     Placement placement;
@@ -127,6 +134,42 @@ void settleGain(Plan& plan, const Options& options)
     if (warning && !options.quiet) printLine("warning: " + *warning);
 }
 
+// The pictures' source and where they go in the frame.
+void settlePictures(Plan& plan, const Options& options)
+{
+    const ProbedMovie& movie = plan.movie;
+    int lineRepeat = options.doubled ? 2 : 1;
+    double aspect = movie.displayAspect;
+    if (!options.picture.empty()) {
+        plan.pictures = Pictures::still;
+        plan.still = checkInput(options.picture);
+        ProbedMovie picture = probe(plan.still, options.picture, options);
+        if (!picture.hasVideo && !picture.hasCover) throw Failure{options.picture + " has no picture"};
+        aspect = picture.displayAspect;
+    } else if (movie.hasVideo) {
+        plan.pictures = Pictures::movie;
+    } else if (movie.hasCover) {
+        plan.pictures = Pictures::still;
+        plan.still = plan.input;
+    } else if (movie.hasSound) {
+        plan.pictures = Pictures::black;
+        aspect = frameWidth * pixelAspect(options.aspect) / lineRepeat / options.height;  // the frame's own: it fills it
+    } else {
+        throw Failure{options.input + " has neither pictures nor sound"};
+    }
+    plan.placement = placePicture(aspect, options.height, options.fit, options.aspect, lineRepeat);
+}
+
+std::vector<std::string> picturesCommand(const Options& options, const Plan& plan)
+{
+    switch (plan.pictures) {
+    case Pictures::still: return stillCommand(options, plan.still, plan.placement, *plan.limit);
+    case Pictures::black: return blackCommand(options, plan.placement, *plan.limit);
+    case Pictures::movie: break;
+    }
+    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit);
+}
+
 Plan planConversion(const Options& options)
 {
     Plan plan{};
@@ -137,11 +180,15 @@ Plan planConversion(const Options& options)
         printLine("for --max-rate " + std::to_string(*options.maxRateKb) + ": " + maxRateChoice(options));
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
-    plan.movie = probe(plan.input, options);
-    plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect,
-                                  options.doubled ? 2 : 1);
+    plan.movie = probe(plan.input, options.input, options);
+    settlePictures(plan, options);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
+    if (plan.pictures != Pictures::movie) {
+        if (!plan.expected)
+            throw Failure{options.input + ": the length of its sound is not known; give it with --duration"};
+        plan.limit = plan.expected;
+    }
     checkFitsOneAvi(options, plan.expected);
     plan.first = firstInstant(options, plan.movie);
     settleGain(plan, options);
@@ -158,9 +205,11 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
-    FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
+    bool ownPicture = !options.picture.empty();
+    FfmpegRun pictureRun(ownPicture ? plan.still.media : plan.input.media, ownPicture ? options.picture : options.input,
+                         options.verbose);
     FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
-    pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
+    pictureRun.start(picturesCommand(options, plan));
     if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
     MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
     std::int64_t frames = 0;
@@ -201,13 +250,43 @@ std::string doubledText(const Options& options)
            " on the screen): play it with TarvPlay FILE DOUBLE, or tarvplay --double";
 }
 
+const char* screenName(Aspect aspect)
+{
+    switch (aspect) {
+    case Aspect::pal: return "for a PAL screen";
+    case Aspect::ntsc: return "for an NTSC screen";
+    case Aspect::square: break;
+    }
+    return "in square pixels";
+}
+
 std::string summary(const Options& options, const Plan& plan, std::int64_t frames, std::int64_t bytes)
 {
     double rate = static_cast<double>(recordBytes(plan.format)) * options.fps / 1024;
     char tail[128];
     std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
     return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
-           std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail + doubledText(options);
+           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail +
+           doubledText(options);
+}
+
+void addCounts(CodingCounts& total, const CodingCounts& frame)
+{
+    total.rows += frame.rows;
+    total.repeatedRows += frame.repeatedRows;
+    total.columns += frame.columns;
+    total.sharedColumns += frame.sharedColumns;
+}
+
+// What the coder took over instead of computing, for --stats.
+std::string countsText(const CodingCounts& counts)
+{
+    int rows = counts.rows + counts.repeatedRows;
+    if (rows == 0) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%.1f %% of the rows repeated the frame before, %.1f %% of the columns coded shared tables",
+                  100.0 * counts.repeatedRows / rows, counts.columns ? 100.0 * static_cast<double>(counts.sharedColumns) / static_cast<double>(counts.columns) : 0.0);
+    return text;
 }
 
 std::string startText(const Options& options)
@@ -226,6 +305,7 @@ int convert(const Options& options)
     if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
     PictureStats stats(options.stats ? options.height : 0);
+    CodingCounts counts;
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
         if (options.stats) {
@@ -233,6 +313,7 @@ int convert(const Options& options)
                                   blurred = framePsnr(slot.blurredError, options.height);
             stats.add(psnr, blurred, slot.shownRgb.data(), slot.rgb.data());
             if (options.verbose) std::cout << frameLine(slot.index, psnr, blurred) << '\n';
+            addCounts(counts, slot.counts);
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
         progress.frameDone();
@@ -244,6 +325,7 @@ int convert(const Options& options)
     sink.commit();
     if (!options.quiet) std::cout << summary(options, plan, frames, sink.bytes()) << '\n';
     if (options.stats) std::cout << stats.summary() << " (" << coderName(options.coder) << " coder)\n";
+    if (options.stats && options.coder != CoderKind::greedy) std::cout << countsText(counts) << '\n';
     return 0;
 }
 
@@ -259,8 +341,11 @@ const char* signalName(int signal)
 
 }  // namespace
 
+}  // namespace tarvmake
+
 int main(int argc, char** argv)
 {
+    using namespace tarvmake;
     CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (auto* text = std::get_if<ShowText>(&line)) {
         std::cout << text->text;

@@ -1,6 +1,6 @@
-#include "temp_file.h"
+#include "tarvmake/temp_file.h"
 
-#include "run_end.h"
+#include "tarvmake/run_end.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tarvmake {
 
 namespace {
 
@@ -96,3 +98,5 @@ void TempFile::commit()
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
     temporary_.clear();
 }
+
+}  // namespace tarvmake

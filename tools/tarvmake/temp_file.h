@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/uio.h>
 
+namespace tarvmake {
+
 class TempFile {
 public:
     // Throws Failure naming the path and the system's reason.
@@ -32,3 +34,5 @@ private:
     int fd_ = -1;
     std::int64_t size_ = 0;
 };
+
+}  // namespace tarvmake

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+namespace tarvplay {
+
 double psnrOf(double squaredErrorSum, std::int64_t values)
 {
     if (squaredErrorSum <= 0) return INFINITY;
@@ -134,3 +136,5 @@ void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console&
                    "the movie ends after " + std::to_string(comparison->framesCompared) + " frames; the Tarvex file has " +
                        std::to_string(records));
 }
+
+}  // namespace tarvplay

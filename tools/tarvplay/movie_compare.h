@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvplay {
+
 // 5 bits to 8, the top bits repeated below: 0 gives 0, 31 gives 255.
 inline std::uint8_t widenFiveBits(unsigned value) { return static_cast<std::uint8_t>(value << 3 | value >> 2); }
 
@@ -18,3 +20,5 @@ double psnrOf(double squaredErrorSum, std::int64_t values);
 std::string psnrText(double psnr);
 
 void compareWithMovie(TarvexFile& tarvex, const std::string& moviePath, Console& out, Console& errors);
+
+}  // namespace tarvplay

@@ -1,14 +1,16 @@
 #include "tarvplay/player.h"
 
 #include "platform/key_poll.h"
-#include "platform/window.h"
 #include "tarvplay/sound_queue.h"
 #include "tarvplay/tarvplay_options.h"
+#include "window/window.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+namespace tarvplay {
 
 PlayerCommand commandForKey(int key)
 {
@@ -251,3 +253,5 @@ void playTarvex(TarvexFile& tarvex, Aspect aspect, int lineRepeat, Console& erro
     closePixelWindow(player->window);
     SDL_Quit();  // also lets go of what SDL took from the desktop (its D-Bus connection)
 }
+
+}  // namespace tarvplay

@@ -9,6 +9,8 @@
 #include "platform/console.h"
 #include "tarvplay/tarvex_file.h"
 
+namespace tarvplay {
+
 #include <string>
 
 enum class PlayerCommand {
@@ -36,3 +38,5 @@ std::string playbackTime(double seconds);
 // The window shows the pictures at the shape of the screen they are made
 // for, each line of the file lineRepeat times, and takes any size.
 void playTarvex(TarvexFile& tarvex, Aspect aspect, int lineRepeat, Console& errors);
+
+}  // namespace tarvplay

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+namespace tarvplay {
+
 void displayColours(const DecodedPicture& picture, int height, Aspect aspect, int lineRepeat, RgbPicture& rgb)
 {
     int repeat = pngLineRepeat(aspect) * lineRepeat;
@@ -32,3 +34,5 @@ bool writePng(const std::string& path, const RgbPicture& rgb, std::string& error
     png_image_free(&image);
     return false;
 }
+
+}  // namespace tarvplay

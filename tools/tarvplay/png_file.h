@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 // The rows of a PAL or NTSC picture's PNG: every line is written three
 // times, the fewest at which a row comes to whole pixels at either screen's
 // shape (1024 and 800 of them); square pixels are written as they are.
@@ -31,3 +33,5 @@ void displayColours(const DecodedPicture& picture, int height, Aspect aspect, in
 
 // False with libpng's reason when the file cannot be written.
 bool writePng(const std::string& path, const RgbPicture& rgb, std::string& error);
+
+}  // namespace tarvplay

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace tarvplay {
+
 static constexpr int barWidth = 40;
 
 ProgressBar startProgress(std::FILE* out, const char* label, std::int64_t total)
@@ -34,3 +36,5 @@ void endProgress(ProgressBar& bar)
     std::fflush(bar.terminal);
     bar.terminal = nullptr;
 }
+
+}  // namespace tarvplay

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace tarvplay {
+
 struct ProgressBar {
     std::FILE* terminal;  // null: nothing is drawn
     const char* label;
@@ -18,3 +20,5 @@ inline constexpr std::int64_t progressBarLeast = 50;
 ProgressBar startProgress(std::FILE* out, const char* label, std::int64_t total);
 void showProgress(ProgressBar& bar, std::int64_t done);
 void endProgress(ProgressBar& bar);
+
+}  // namespace tarvplay

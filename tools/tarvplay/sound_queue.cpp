@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+namespace tarvplay {
+
 // About a fiftieth of a second, a power of two: short device buffers keep
 // the sound close to the pictures.
 static Uint16 deviceBufferSamples(int sampleRate)
@@ -56,3 +58,5 @@ void closeSoundQueue(SoundQueue& queue)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     queue.device = 0;
 }
+
+}  // namespace tarvplay

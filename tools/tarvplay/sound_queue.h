@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvplay {
+
 struct SoundQueue {
     std::uint32_t device;  // 0 while closed
 };
@@ -19,3 +21,5 @@ void queueSound(SoundQueue& queue, const DecodedSound& sound);
 void stopSound(SoundQueue& queue);
 void resumeSound(SoundQueue& queue);
 void closeSoundQueue(SoundQueue& queue);
+
+}  // namespace tarvplay

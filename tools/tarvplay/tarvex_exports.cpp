@@ -13,6 +13,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace tarvplay {
+
 static std::string fixed3(double value)
 {
     char text[40];
@@ -163,3 +165,5 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
     finishRecord(wav, errors);
     if (!closeOutputFile(wav, errors)) endProgram(1);
 }
+
+}  // namespace tarvplay

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 void printInfo(const TarvexFile& tarvex, Console& out);
 
 // DIR/frame_000001.png and on, numbered from 1 with as many digits as the
@@ -19,3 +21,5 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, 
 
 // An unsigned 8-bit PCM WAV at the sample rate the period gives.
 void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);
+
+}  // namespace tarvplay

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace tarvplay {
+
 void failOnFile(Console& errors, const std::string& path, const std::string& text)
 {
     failWith(errors, path + ": " + text);
@@ -78,3 +80,5 @@ void readRecordSound(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record
     readAt(tarvex, recordOffset(tarvex.layout, frame) + picture, record.bytes + picture, tarvex.layout.recordBytes - picture,
            errors);
 }
+
+}  // namespace tarvplay

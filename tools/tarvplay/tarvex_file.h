@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 struct TarvexFile {
     ByteFile file;
     std::string path;
@@ -44,3 +46,5 @@ void requirePictureRows(const TarvexFile& tarvex, Console& errors);
 // Reads record `frame` (0 = first) whole, or only its sound.
 void readRecord(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors);
 void readRecordSound(TarvexFile& tarvex, std::int64_t frame, RecordBytes& record, Console& errors);
+
+}  // namespace tarvplay

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace tarvplay {
+
 namespace {
 
 constexpr int usageStatus = 2;
@@ -57,8 +59,11 @@ int runOnFile(const Options& options, Console& out, Console& errors)
 
 }  // namespace
 
+}  // namespace tarvplay
+
 int main(int argc, char** argv)
 {
+    using namespace tarvplay;
     openClosedStandardDescriptors();
     ignoreWriteSignals();  // a closed pipe or the file-size limit fails the write, reported as any other
     Console out = consoleOn(stdout), errors = consoleOn(stderr);

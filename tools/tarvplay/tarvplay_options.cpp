@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace tarvplay {
+
 const char* const usageText =
     "Usage: tarvplay [OPTION] FILE\n"
     "Plays a Tarvex video file in a window with its sound, or inspects or exports it.\n"
@@ -117,3 +119,5 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
     if (!fileGiven) error = "no Tarvex file named";
     return fileGiven;
 }
+
+}  // namespace tarvplay

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace tarvplay {
+
 enum class Mode { play, info, frames, wav, compare, help, version };
 
 struct Options {
@@ -22,3 +24,5 @@ inline constexpr int mostLineRepeat = 2;
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error);
 
 extern const char* const usageText;
+
+}  // namespace tarvplay

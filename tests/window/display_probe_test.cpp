@@ -4,10 +4,10 @@
 // keeps the window's connection waiting); without one it is refused, and
 // that too is an answer.
 
-#include "platform/display_probe.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
 #include "support/x_display.h"
+#include "window/display_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string>
 #include <sys/socket.h>
+
+using namespace testsupport;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/window.h"
+#include "window/window.h"
 
-#include "platform/display_probe.h"
 #include "platform/key_poll.h"
-#include "platform/window_provider.h"
+#include "window/display_probe.h"
+#include "window/window_provider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/display_probe.h"
+#include "window/display_probe.h"
 
 #include "platform/stop_signals.h"
 

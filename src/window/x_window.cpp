@@ -6,7 +6,7 @@
 // frames go by.
 
 #include "platform/key_poll.h"
-#include "platform/window_provider.h"
+#include "window/window_provider.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "rev101/alternating_rounding.h"
+#include "encoder/alternating_rounding.h"
 
 #include "encoder/byte_order.h"
 #include "encoder/cpu_choice.h"

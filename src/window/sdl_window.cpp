@@ -2,7 +2,7 @@
 // SDL video driver named by the user.
 
 #include "platform/key_poll.h"
-#include "platform/window_provider.h"
+#include "window/window_provider.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -3,7 +3,7 @@
 // pacing and the choice between them. A provider's calls are made on an
 // open window only, except open.
 
-#include "platform/window.h"
+#include "window/window.h"
 
 struct WindowProvider {
     // Opens the window black at firstWindowSize, the pixels set with their

@@ -6,12 +6,12 @@
 // the same key values.
 
 #include "platform/key_poll.h"
-#include "platform/window.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 #include "support/x_display.h"
+#include "window/window.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
