@@ -181,21 +181,17 @@ protected:
     }
 
     // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames
-    // writes it, each row twice when doubled.
+    // writes it, with --double when doubled.
     void expectShotShows(const std::string& trv, int frame, int height, bool doubled = false)
     {
-        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--aspect", "square", "--frames", space.path("frames"), trv}, "");
+        std::vector<std::string> arguments{"--aspect", "square", "--frames", space.path("frames"), trv};
+        if (doubled) arguments.insert(arguments.begin(), "--double");
+        ProgramResult reference = runProgram(TARVPLAY_PATH, arguments, "");
         ASSERT_EQ(reference.status, 0) << reference.output;
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
         Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
-        ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
-        if (doubled) {
-            Bytes rows;
-            for (std::size_t at = 0; at < expected.size(); at += 320 * 3)
-                for (int twice = 0; twice < 2; ++twice) rows.insert(rows.end(), expected.begin() + static_cast<std::ptrdiff_t>(at), expected.begin() + static_cast<std::ptrdiff_t>(at + 320 * 3));
-            expected = rows;
-        }
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height * (doubled ? 2 : 1)));
         EXPECT_EQ(firstDifference(expected, shot), "");
     }
 
