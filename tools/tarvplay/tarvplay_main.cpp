@@ -28,7 +28,10 @@ void runMode(const Options& options, TarvexFile& tarvex, Console& out, Console& 
     switch (options.mode) {
     case Mode::play: playTarvex(tarvex, options.aspect, options.lineRepeat, errors); break;
     case Mode::info: printInfo(tarvex, out); break;
-    case Mode::frames: exportFrames(tarvex, options.target, options.aspect, options.lineRepeat, errors); break;
+    case Mode::frames:
+        exportFrames(tarvex, options.target, FrameRange{options.firstFrame, options.lastFrame}, options.aspect,
+                     options.lineRepeat, errors);
+        break;
     case Mode::wav: exportWav(tarvex, options.target, errors); break;
     case Mode::compare: compareWithMovie(tarvex, options.target, out, errors); break;
     case Mode::help:

@@ -4,6 +4,7 @@
 
 #include "format/screen_aspect.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tarvplay {
@@ -16,6 +17,8 @@ struct Options {
     std::string file;
     Aspect aspect = defaultAspect;  // of the window and the PNGs
     int lineRepeat = 1;             // 2 with --double: every line shown twice, as TarvPlay's DOUBLE
+    std::int64_t firstFrame = 1;    // the frames --frames writes, numbered from 1
+    std::int64_t lastFrame = 0;     // 0: to the file's last
 };
 
 inline constexpr int mostLineRepeat = 2;
