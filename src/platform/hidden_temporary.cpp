@@ -29,9 +29,14 @@ Place placeOf(const std::string& path)
 // number's length, so that every run finds the others'.
 std::string hiddenPrefix(const std::string& name, const std::string& program)
 {
-    std::string marker = "." + program + "-";
+    // Appended piece by piece: gcc 12's Release build takes a literal plus a
+    // string for overlapping copies.
+    std::string marker(1, '.');
+    marker.append(program).append(1, '-');
     std::size_t fixed = 1 + marker.size() + pidDigits + 1 + randomLetters;
-    return "." + name.substr(0, NAME_MAX > fixed ? NAME_MAX - fixed : 0) + marker;
+    std::string prefix(1, '.');
+    prefix.append(name, 0, NAME_MAX > fixed ? NAME_MAX - fixed : 0).append(marker);
+    return prefix;
 }
 
 // The process number in a hidden name of the program's, or 0:
