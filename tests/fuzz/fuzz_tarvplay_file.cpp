@@ -1,6 +1,6 @@
 // Any bytes as a Tarvex file for tarvplay's file and export layer: opened
-// and checked, its header told, its sound exported as a WAV and (for a few
-// records) its frames as PNGs. Every end is status 0 or 1; a WAV written is
+// and checked, its header told, its sound exported as a WAV and its first
+// frames as PNGs. Every end is status 0 or 1; a WAV written is
 // whole, its header saying its size; no hidden file stays behind.
 //
 // The frames' screen shape (ntsc, pal, square) goes with the size, so that
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace tarvplay;
+using namespace testsupport;
 
 namespace {
 
@@ -84,6 +85,7 @@ int runStep(TarvexFile& tarvex, Console& console, void (*step)(TarvexFile&, Cons
 }
 
 Aspect shape = Aspect::ntsc;
+FrameRange range;
 
 }  // namespace
 
@@ -91,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const Aspect shapes[] = {Aspect::ntsc, Aspect::pal, Aspect::square};
     shape = shapes[size % 3];
+    range = FrameRange{1 + static_cast<std::int64_t>(size / 3 % 2), 3};  // the second start is past a film of one frame
     const std::string film = folder().output, wavPath = folder().sound;
     writeFuzzFile(film, data, size);
     std::string answers;
@@ -105,10 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int wav = runStep(tarvex, console, [](TarvexFile& t, Console& c) { exportWav(t, folder().sound, c); });
         if (wav == 0) checkWav(wavPath);
         status = std::max(status, wav);
-        if (tarvex.layout.wholeRecords <= 3)
-            status = std::max(status, runStep(tarvex, console, [](TarvexFile& t, Console& c) {
-                                 exportFrames(t, framesFolder(), shape, c);
-                             }));
+        status = std::max(status, runStep(tarvex, console, [](TarvexFile& t, Console& c) {
+                             exportFrames(t, framesFolder(), range, shape, c);
+                         }));
     }
     closeTarvexFile(tarvex);
     closeFuzzConsole(console);
