@@ -396,6 +396,43 @@ TEST_F(TarvmakeMakes, AFilmOfASoundAlone)
     }
 }
 
+// An interlaced movie (its fields 1/50 s apart, the probe saying top field first) is deinterlaced unless
+// told not to be.
+TEST_F(TarvmakeMakes, AnInterlacedMovieIsDeinterlaced)
+{
+    std::string movie = folder + "/interlaced.mkv";
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=320x400:rate=50,tinterlace=mode=interleave_top,setfield=tff", "-t",
+              "0.4", "-c:v", "mpeg2video", "-q:v", "2", "-flags", "+ilme+ildct", "-top", "1", movie});
+    Bytes byDefault = tarvexFrom({}, movie, folder + "/default.trv");
+    ASSERT_GT(readTarvexLayout(byDefault).records, 0);
+    EXPECT_EQ(firstDifference(byDefault, tarvexFrom({"--deinterlace"}, movie, folder + "/on.trv")), "");
+    EXPECT_NE(firstDifference(byDefault, tarvexFrom({"--no-deinterlace"}, movie, folder + "/off.trv")), "");
+}
+
+// Pixel art scaled ten times: nearest copies each pixel, so the scaled frames (as --keep-inputs writes
+// them) hold its two colours alone; bicubic, ffmpeg's own, blends them at every edge.
+TEST_F(TarvmakeMakes, TheScalerNearestKeepsPixelArtSharp)
+{
+    std::string art = folder + "/art.png";
+    makeClip({"-f", "lavfi", "-i", "color=black:s=32x20,geq=lum='255*mod(X+Y\\,2)':cb=128:cr=128", "-frames:v", "1", art});
+    for (const char* scaler : {"nearest", "bicubic"}) {
+        SCOPED_TRACE(scaler);
+        std::string kept = folder + "/kept_" + scaler;
+        tarvexFrom({"--aspect", "square", "--duration", "0.04", "--scaler", scaler, "--keep-inputs", kept}, art,
+                   folder + "/out.trv");
+        Bytes rgb = decodeToRgb(kept + "/movie.avi", folder);
+        ASSERT_EQ(rgb.size(), std::size_t{320} * 200 * 3);
+        std::size_t pure = 0;
+        for (std::size_t at = 0; at < rgb.size(); at += 3)
+            pure += (rgb[at] == 0 || rgb[at] == 255) && rgb[at + 1] == rgb[at] && rgb[at + 2] == rgb[at];
+        if (std::string(scaler) == "nearest") {
+            EXPECT_EQ(pure, rgb.size() / 3);
+        } else {
+            EXPECT_LT(pure, rgb.size() / 6);
+        }
+    }
+}
+
 // What tarvmake writes to a pseudo-terminal as its standard output and error.
 std::string onTerminal(const std::vector<std::string>& arguments)
 {

@@ -139,6 +139,18 @@ OptionResult setAspect(Parser& parser, const std::string&, const std::string& va
     return std::nullopt;
 }
 
+OptionResult setScaler(Parser& parser, const std::string&, const std::string& value)
+{
+    const std::pair<const char*, Scaler> names[] = {
+        {"bicubic", Scaler::bicubic}, {"bilinear", Scaler::bilinear}, {"nearest", Scaler::nearest}, {"lanczos", Scaler::lanczos}};
+    for (const auto& [name, scaler] : names)
+        if (value == name) {
+            parser.options.scaler = scaler;
+            return std::nullopt;
+        }
+    return UsageError{"--scaler takes bicubic, bilinear, nearest or lanczos, not '" + value + "'"};
+}
+
 OptionResult setSourceAspect(Parser& parser, const std::string&, const std::string& value)
 {
     static const std::regex ratio("([0-9]{1,6}(\\.[0-9]{1,6})?):([0-9]{1,6}(\\.[0-9]{1,6})?)");
@@ -249,6 +261,17 @@ const OptionRow optionRows[] = {
      "INPUT's pictures [INPUT's pictures; for a sound alone\n"
      "its cover, or black]",
      setPicture},
+    {"--scaler", "NAME",
+     "how ffmpeg scales the pictures: bicubic, bilinear,\n"
+     "nearest (each pixel copied: pixel art stays sharp) or\n"
+     "lanczos [bicubic]",
+     setScaler},
+    {"--deinterlace", nullptr, nullptr, setSwitch<&Options::deinterlace, true>},
+    {"--no-deinterlace", nullptr,
+     "make whole pictures of an interlaced movie's fields, or\n"
+     "take its pictures as they are [when ffprobe says the\n"
+     "movie is interlaced]",
+     setSwitch<&Options::deinterlace, false>},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"

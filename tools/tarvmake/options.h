@@ -14,6 +14,7 @@
 namespace tarvmake {
 
 enum class Fit { letterbox, crop };
+enum class Scaler { bicubic, bilinear, nearest, lanczos };  // ffmpeg's ways of scaling a picture
 enum class Revision { rev103, rev101 };
 
 // The steady term's weight with --diffuse when --steady is not given.
@@ -25,6 +26,8 @@ struct Options {
     Fit fit = Fit::letterbox;
     Aspect aspect = Aspect::pal;  // most Amigas are PAL machines, at 25 fps by default
     std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
+    Scaler scaler = Scaler::bicubic;
+    std::optional<bool> deinterlace;     // unset: when ffprobe says the pictures are interlaced
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
     bool dither = false;  // greedy only

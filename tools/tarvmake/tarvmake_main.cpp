@@ -166,7 +166,8 @@ std::vector<std::string> picturesCommand(const Options& options, const Plan& pla
     case Pictures::black: return blackCommand(options, plan.placement, *plan.limit);
     case Pictures::movie: break;
     }
-    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit);
+    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit,
+                          options.deinterlace.value_or(plan.movie.interlaced));
 }
 
 // ffmpeg's image sequences find no decoder for GIF pictures.
