@@ -353,7 +353,9 @@ const OptionRow* optionNamed(const std::string& name)
 std::string shownName(const OptionRow& row)
 {
     std::string shown = row.name;
-    if (row.valueName) shown += (hasOptionalValue(row) ? "" : " ") + std::string(row.valueName);
+    if (!row.valueName) return shown;
+    if (!hasOptionalValue(row)) shown += ' ';
+    shown += row.valueName;
     return shown;
 }
 
@@ -362,14 +364,15 @@ std::string helpText()
     constexpr std::size_t helpColumn = 21;
     std::string text = usageText, names;
     for (const OptionRow& row : optionRows) {
-        names += (names.empty() ? "  " : ", ") + shownName(row);
+        names += names.empty() ? "  " : ", ";
+        names += shownName(row);
         if (!row.help) continue;
         text += names;
-        if (names.size() + 2 <= helpColumn) text += std::string(helpColumn - names.size(), ' ');
-        else text += "\n" + std::string(helpColumn, ' ');
+        if (names.size() + 2 <= helpColumn) text.append(helpColumn - names.size(), ' ');
+        else text.append("\n").append(helpColumn, ' ');
         for (const char* line = row.help; *line; ++line) {
             text += *line;
-            if (*line == '\n') text += std::string(helpColumn, ' ');
+            if (*line == '\n') text.append(helpColumn, ' ');
         }
         text += "\n";
         names.clear();
