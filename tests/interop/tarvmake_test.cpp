@@ -433,6 +433,31 @@ TEST_F(TarvmakeMakes, TheScalerNearestKeepsPixelArtSharp)
     }
 }
 
+// A line of subtitles from 0.5 s on, burnt into black pictures: from a file, one whose name the filter
+// graph would read otherwise, and the movie's own subtitle stream. Frame 12 (0.48 s) is black, frame 13
+// (0.52 s) on shows the white letters.
+TEST_F(TarvmakeMakes, SubtitlesBurntIn)
+{
+    std::string subtitles = folder + "/words.srt", odd = folder + "/a'b, [c]; d:e\\f.srt";
+    std::string movie = folder + "/black.mkv", own = folder + "/own.mkv";
+    const char text[] = "1\n00:00:00,500 --> 00:00:05,000\nHELLO AMIGA\n";
+    writeFileBytes(subtitles, Bytes(text, text + sizeof text - 1));
+    writeFileBytes(odd, Bytes(text, text + sizeof text - 1));
+    makeClip({"-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-t", "1", "-c:v", "mpeg4", movie});
+    makeClip({"-i", movie, "-i", subtitles, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "srt", own});
+    for (const auto& [input, file] : {std::pair{movie, subtitles}, std::pair{movie, odd}, std::pair{own, own}}) {
+        SCOPED_TRACE(file);
+        Bytes rgb = decodeTarvexPictures(tarvexFrom({"--subtitles", file}, input, folder + "/out.trv"));
+        std::size_t frameBytes = std::size_t{320} * 3 * 200;
+        ASSERT_EQ(rgb.size(), 25 * frameBytes);
+        for (std::size_t frame = 0; frame < 25; ++frame) {
+            auto begin = rgb.begin() + static_cast<std::ptrdiff_t>(frame * frameBytes);
+            EXPECT_EQ(*std::max_element(begin, begin + static_cast<std::ptrdiff_t>(frameBytes)) > 200, frame >= 13)
+                << "frame " << frame;
+        }
+    }
+}
+
 // What tarvmake writes to a pseudo-terminal as its standard output and error.
 std::string onTerminal(const std::vector<std::string>& arguments)
 {

@@ -337,6 +337,12 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
                 576.0 / 720, 1e-9);
 }
 
+TEST(FilterValue, EscapedForTheOptionAndThenForTheGraph)
+{
+    EXPECT_EQ(filterValue("file:a.srt"), "file\\\\:a.srt");
+    EXPECT_EQ(filterValue("a'b,[c];d\\e"), "a\\\\\\'b\\,\\[c\\]\\;d\\\\\\\\e");
+}
+
 struct TimeCase {
     const char* text;
     double seconds;

@@ -160,14 +160,33 @@ void appendRgbOutput(std::vector<std::string>& command) { append(command, {"-f",
 
 }  // namespace
 
+std::string filterValue(const std::string& text)
+{
+    std::string option, graph;
+    for (char c : text) {
+        if (c == '\\' || c == '\'' || c == ':') option += '\\';
+        option += c;
+    }
+    for (char c : option) {
+        if (c == '\\' || c == '\'' || c == '[' || c == ']' || c == ',' || c == ';') graph += '\\';
+        graph += c;
+    }
+    return graph;
+}
+
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
-                                        const Placement& p, std::optional<std::int64_t> frames, bool deinterlace)
+                                        const Placement& p, std::optional<std::int64_t> frames, bool deinterlace,
+                                        const std::optional<BurntSubtitles>& subtitles)
 {
     std::vector<std::string> command = readInput(options, input, first);
     // The first video stream that is not a cover; a picture of each field, which the frame rate then picks from.
-    append(command, {"-map", "0:V:0", "-vf",
-                     "setpts=" + fromFirst(first) + (deinterlace ? ",bwdif=mode=send_field:deint=all" : "") +
-                         ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p, options.scaler)});
+    std::string filters = "setpts=" + fromFirst(first) + (deinterlace ? ",bwdif=mode=send_field:deint=all" : "") +
+                          ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p, options.scaler);
+    // Drawn at the size they are shown, on the subtitles' own clock.
+    if (subtitles)
+        filters += ",setpts=PTS+" + secondsText(subtitles->firstAt) + "/TB,subtitles=filename=" +
+                   filterValue(subtitles->media) + ",setpts=PTS-" + secondsText(subtitles->firstAt) + "/TB";
+    append(command, {"-map", "0:V:0", "-vf", filters});
     if (frames) append(command, {"-frames:v", std::to_string(*frames)});
     appendRgbOutput(command);
     return command;

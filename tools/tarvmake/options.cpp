@@ -214,6 +214,13 @@ OptionResult setPicture(Parser& parser, const std::string&, const std::string& v
     return std::nullopt;
 }
 
+OptionResult setSubtitles(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--subtitles needs a file"};
+    parser.options.subtitles = value;
+    return std::nullopt;
+}
+
 OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string& value)
 {
     if (value.empty()) return UsageError{"--keep-inputs needs a folder"};
@@ -256,6 +263,11 @@ const OptionRow optionRows[] = {
      "input says (1:1 square) [what the input says; square\n"
      "for a GIF]",
      setSourceAspect},
+    {"--subtitles", "FILE",
+     "burn the text subtitles of FILE (SRT, ASS...) into the\n"
+     "pictures; FILE the same as INPUT: its own first\n"
+     "subtitle stream [none]",
+     setSubtitles},
     {"--picture", "IMAGE",
      "show IMAGE for the whole length of the sound instead of\n"
      "INPUT's pictures [INPUT's pictures; for a sound alone\n"

@@ -46,6 +46,7 @@ struct Options {
     bool force = false;
     std::string keepInputs;  // a folder, or empty
     std::string picture;     // an image shown for the whole sound, or empty
+    std::string subtitles;   // a subtitle file burnt into the pictures (INPUT: its own first subtitle stream), or empty
     std::string input;
     std::string output;
 };

@@ -97,6 +97,7 @@ struct Plan {
     MovieInput input;
     Pictures pictures;
     MovieInput still;  // --picture, or the input for its cover
+    std::optional<BurntSubtitles> subtitles;
     std::string outputPath;
     ProbedMovie movie;
     Placement placement;
@@ -134,6 +135,18 @@ void settleGain(Plan& plan, const Options& options)
     if (warning && !options.quiet) printLine("warning: " + *warning);
 }
 
+// The input's own subtitles keep its clock; a file of them counts from
+// the movie's start, as a player shows them.
+void settleSubtitles(Plan& plan, const Options& options)
+{
+    if (options.subtitles.empty()) return;
+    if (plan.pictures != Pictures::movie)
+        throw Failure{"--subtitles goes with the input's own pictures, not with a still picture or black"};
+    bool own = options.subtitles == options.input;
+    MovieInput file = own ? plan.input : checkInput(options.subtitles);
+    plan.subtitles = BurntSubtitles{file.media, own ? plan.first : plan.first - plan.movie.startTime};
+}
+
 // The pictures' source and where they go in the frame.
 void settlePictures(Plan& plan, const Options& options)
 {
@@ -157,6 +170,7 @@ void settlePictures(Plan& plan, const Options& options)
         throw Failure{options.input + " has neither pictures nor sound"};
     }
     plan.placement = placePicture(aspect, options.height, options.fit, options.aspect);
+    settleSubtitles(plan, options);
 }
 
 std::vector<std::string> picturesCommand(const Options& options, const Plan& plan)
@@ -167,7 +181,7 @@ std::vector<std::string> picturesCommand(const Options& options, const Plan& pla
     case Pictures::movie: break;
     }
     return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit,
-                          options.deinterlace.value_or(plan.movie.interlaced));
+                          options.deinterlace.value_or(plan.movie.interlaced), plan.subtitles);
 }
 
 // ffmpeg's image sequences find no decoder for GIF pictures.
@@ -191,6 +205,7 @@ Plan planConversion(const Options& options)
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
     plan.movie = probe(plan.input, options.input, options);
+    plan.first = firstInstant(options, plan.movie);
     settlePictures(plan, options);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
@@ -200,7 +215,6 @@ Plan planConversion(const Options& options)
         plan.limit = plan.expected;
     }
     checkFitsOneAvi(options, plan.expected);
-    plan.first = firstInstant(options, plan.movie);
     settleGain(plan, options);
     plan.format = MovieFormat{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
     return plan;
