@@ -1879,7 +1879,10 @@ remember_time:
 	rts
 
 | eq when frame V_readf is to be read whole: before the sound starts, when a
-| whole read's time and a quarter more end before the frame's block starts, or
+| whole read's time and a quarter more end before the frame's block starts
+| with a lead to spare (half the buffers beyond the fewest: what a host or a
+| disk slower now and then takes from it costs no sound, and whole reads come
+| between sound reads rather than in runs), or
 | when reading its sound alone is no faster anyway (until tried, that is taken
 | as half as long).
 give_up_picture:
@@ -1898,6 +1901,11 @@ give_up_picture:
 	move.l	V_readlines(a5),d0
 	move.l	d0,d1
 	lsr.l	#2,d1
+	add.l	d1,d0
+	move.l	V_buffers(a5),d1		| and a lead kept: half the buffers past the fewest
+	subq.l	#MIN_BUFFERS,d1
+	lsr.l	#1,d1
+	mulu	V_blocklines+2(a5),d1
 	add.l	d1,d0
 	cmp.l	d2,d0
 	blt.s	.give_up_no

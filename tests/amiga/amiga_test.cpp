@@ -433,13 +433,25 @@ TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
     EXPECT_NEAR(toneHz(wav, 1), rightHz, 140) << run.output;
 }
 
+// Another program holds channels 0 and 1 (allocated from audio.device at the
+// highest precedence): the player says so and takes nothing.
+TEST_F(AmigaRun, SaysWhenAnotherProgramHoldsTheSoundChannels)
+{
+    if (std::string(HOLDAUDIO_AMIGA).empty()) GTEST_SKIP() << "HoldAudio is not built: the m68k-linux-gnu binutils are not installed";
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), patternFile({20, 320, 447, 1, 3})));
+    ProgramResult run = amigaRun({"--pal", "--through", HOLDAUDIO_AMIGA, space.path("film.trv")});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: the sound channels 0 and 1 are held by another program\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("TarvPlay: shown "), std::string::npos) << run.output;
+}
+
 // Started as Workbench starts a tool with a project: the film plays (its
 // sound is heard) and the start-up message comes back.
 TEST_F(AmigaRun, StartsFromWorkbenchAndAnswersTheStartUpMessage)
 {
     if (std::string(WBSTART_AMIGA).empty()) GTEST_SKIP() << "WbStart is not built: the m68k-linux-gnu binutils are not installed";
     ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), toneFilm()));
-    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), "--workbench", WBSTART_AMIGA, space.path("stereo.trv")});
+    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), "--through", WBSTART_AMIGA, space.path("stereo.trv")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("WbStart: the start-up message came back\n"), std::string::npos) << run.output;
     EXPECT_NEAR(toneHz(readFileBytes(space.path("sound.wav")), 0), leftHz, 55) << run.output;

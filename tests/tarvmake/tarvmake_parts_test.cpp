@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -335,6 +336,33 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_NEAR(parseProbe("stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45\n"
                            "side_data|side_data_type=Display Matrix|rotation=90\n", 1.0).displayAspect,
                 576.0 / 720, 1e-9);
+
+    // A size that is no size is as none: 4:3.
+    for (const char* size : {"width=7|height=5e400", "width=1e400|height=2", "width=nan|height=2", "width=0|height=0"})
+        EXPECT_NEAR(parseProbe(std::string("stream|codec_type=video|") + size + "\n").displayAspect, 4.0 / 3, 1e-9) << size;
+
+    // A length or start that no movie has is none.
+    for (const char* format : {"format|start_time=inf|duration=inf\n", "format|start_time=nan|duration=-nan\n"}) {
+        ProbedMovie endless = parseProbe(std::string("stream|codec_type=video|width=4|height=3\n") + format);
+        EXPECT_FALSE(endless.duration) << format;
+        EXPECT_EQ(endless.startTime, 0) << format;
+    }
+}
+
+struct FramesCase {
+    double seconds;
+    int fps;
+    std::int64_t frames;
+};
+
+TEST(FramesFor, CountsAPartFrameWholeAndEndsAtMostFrames)
+{
+    const FramesCase cases[] = {
+        {0.28, 25, 7},   {0.04, 25, 1},    {0.041, 25, 2},   {1, 25, 25},       {0.55, 10, 6},
+        {1.0 / 3, 30, 10}, {0, 25, 0},     {1e-12, 25, 0},   {-1, 25, 0},       {400, 25, 10000},
+        {1e18, 25, mostFrames}, {1e308, 60, mostFrames}, {HUGE_VAL, 1, mostFrames}, {NAN, 25, 0},
+    };
+    for (const FramesCase& c : cases) EXPECT_EQ(framesFor(c.seconds, c.fps), c.frames) << c.seconds << " s at " << c.fps;
 }
 
 TEST(FilterValue, EscapedForTheOptionAndThenForTheGraph)
@@ -354,6 +382,12 @@ TEST(ParseTime, TakesFfmpegsForms)
                               {"250us", 25e-5}, {"1:30", 90}, {"01:01:30.5", 3690.5}};
     for (const TimeCase& c : cases) EXPECT_DOUBLE_EQ(parseTime(c.text).value_or(-1), c.seconds) << c.text;
     for (const char* bad : {"", "1:xx", "-1", "1.5h", "1::2"}) EXPECT_FALSE(parseTime(bad)) << bad;
+    std::string endless = "1" + std::string(400, '0');  // more than a double holds
+    for (const std::string& bad : {endless, endless + ".5", "1:" + endless + ":00", endless + "ms"})
+        EXPECT_FALSE(parseTime(bad)) << bad.size() << " characters";
+    // ffmpeg gets every digit of a time, however long, and reads the same time.
+    for (double seconds : {0.0, 1.5, 3690.25, 1e18, 6.066e85, 1e308})
+        EXPECT_DOUBLE_EQ(parseTime(secondsText(seconds)).value_or(-1), seconds) << seconds;
 }
 
 TEST(CommandLine, DefaultsAndTheDerivedSound)

@@ -1,5 +1,6 @@
 #include "tarvmake/ffmpeg_commands.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,7 @@ namespace tarvmake {
 
 std::string secondsText(double seconds)
 {
-    char text[64];
+    char text[DBL_MAX_10_EXP + 16];  // every digit of the largest time, which ffmpeg then refuses by name
     std::snprintf(text, sizeof text, "%.6f", seconds);
     return text;
 }
@@ -77,15 +78,17 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
                 double width = fieldValue(line, "width").value_or(0), height = fieldValue(line, "height").value_or(0);
                 // Viewers show a GIF's pixels square, whatever its header says.
                 double pixel = pixelAspect.value_or(line.find("|codec_name=gif|") != std::string::npos ? 1 : sampleAspect(line));
-                movie.displayAspect = width > 0 && height > 0 ? width * pixel / height : 4.0 / 3;
+                double shown = width * pixel / height;  // none (4:3) for sizes that are no sizes
+                movie.displayAspect = width > 0 && height > 0 && std::isfinite(shown) && shown > 0 ? shown : 4.0 / 3;
                 std::string order = textField(line, "field_order");
                 movie.interlaced = order == "tt" || order == "bb" || order == "tb" || order == "bt";
             }
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;
             std::optional<double> duration = fieldValue(line, "duration");
-            if (duration && *duration > 0) movie.duration = duration;
-            movie.startTime = fieldValue(line, "start_time").value_or(0);
+            if (duration && std::isfinite(*duration) && *duration > 0) movie.duration = duration;
+            std::optional<double> start = fieldValue(line, "start_time");
+            movie.startTime = start && std::isfinite(*start) ? *start : 0;
         }
         // ffmpeg turns a picture stored a quarter turn round upright.
         std::optional<double> rotation = fieldValue(line, "rotation");
@@ -225,7 +228,8 @@ std::vector<std::string> peakCommand(const Options& options, const MovieInput& i
 {
     std::vector<std::string> command = readInput(options, input, first);
     append(command, {"-map", "0:a:0", "-af", soundFilters(options, first, 0), "-ac", std::to_string(options.channels)});
-    if (options.duration) append(command, {"-t", secondsText(*options.duration)});
+    // A longer time than ffmpeg holds (in microseconds, 64 bits) is past the end of any movie: to the end.
+    if (options.duration && *options.duration < 9e12) append(command, {"-t", secondsText(*options.duration)});
     append(command, {"-f", "f32le", "pipe:1"});
     return command;
 }

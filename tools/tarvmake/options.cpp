@@ -228,6 +228,14 @@ OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string
     return std::nullopt;
 }
 
+template <std::string Options::*field>
+OptionResult setProgram(Parser& parser, const std::string& name, const std::string& value)
+{
+    if (value.empty()) return UsageError{name + " needs a program"};
+    parser.options.*field = value;
+    return std::nullopt;
+}
+
 std::string helpText();
 
 OptionResult showHelp(Parser& parser, const std::string&, const std::string&)
@@ -339,13 +347,24 @@ const OptionRow optionRows[] = {
      "from which the converter writes the same file as\n"
      "--coder greedy",
      setKeepInputs},
-    {"--force", nullptr, "replace an OUTPUT that is not a Tarvex file", setSwitch<&Options::force, true>},
+    {"--force", nullptr,
+     "replace an OUTPUT that is not a Tarvex file, or kept\n"
+     "inputs that stand in DIR",
+     setSwitch<&Options::force, true>},
+    {"--ffmpeg", "PATH",
+     "the ffmpeg to run [$TARVMAKE_FFMPEG, else the first\n"
+     "on PATH]",
+     setProgram<&Options::ffmpeg>},
+    {"--ffprobe", "PATH",
+     "the ffprobe to run [$TARVMAKE_FFPROBE, else the one\n"
+     "beside a named ffmpeg, else the first on PATH]",
+     setProgram<&Options::ffprobe>},
     {"--quiet", nullptr, "no progress line, no warnings, no summary; failures\n"
                          "are still shown",
      setSwitch<&Options::quiet, true>},
     {"--verbose", nullptr,
-     "show ffmpeg's warnings (and each frame's PSNR with\n"
-     "--stats)",
+     "name the ffmpeg and ffprobe run, show ffmpeg's\n"
+     "warnings (and each frame's PSNR with --stats)",
      setSwitch<&Options::verbose, true>},
     {"-h", nullptr, nullptr, showHelp},
     {"--help", nullptr, "show this text", showHelp},
@@ -461,17 +480,19 @@ std::optional<double> parseTime(const std::string& text)
     static const std::regex seconds("([0-9]+(\\.[0-9]*)?)(s|ms|us)?");
     static const std::regex clock("(([0-9]+):)?([0-9]+):([0-9]+(\\.[0-9]*)?)");
     std::smatch match;
+    double value;
     if (std::regex_match(text, match, seconds)) {
-        double value = std::atof(match[1].str().c_str());
+        value = std::atof(match[1].str().c_str());
         if (match[3] == "ms") value /= 1e3;
         if (match[3] == "us") value /= 1e6;
-        return value;
-    }
-    if (std::regex_match(text, match, clock)) {
+    } else if (std::regex_match(text, match, clock)) {
         double hours = match[2].matched ? std::atof(match[2].str().c_str()) : 0;
-        return (hours * 60 + std::atof(match[3].str().c_str())) * 60 + std::atof(match[4].str().c_str());
+        value = (hours * 60 + std::atof(match[3].str().c_str())) * 60 + std::atof(match[4].str().c_str());
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;  // more digits than a double holds
+    return value;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -515,7 +536,9 @@ std::vector<std::string> rateWarnings(const Options& o)
 std::int64_t framesFor(double seconds, int fps)
 {
     // A hair below a whole frame (from the decimal form of the time) counts as that frame.
-    return static_cast<std::int64_t>(std::ceil(seconds * fps - 1e-9));
+    double frames = std::ceil(seconds * fps - 1e-9);
+    if (!(frames > 0)) return 0;
+    return frames < static_cast<double>(mostFrames) ? static_cast<std::int64_t>(frames) : mostFrames;
 }
 
 }  // namespace tarvmake

@@ -47,6 +47,7 @@ struct Options {
     std::string keepInputs;  // a folder, or empty
     std::string picture;     // an image shown for the whole sound, or empty
     std::string subtitles;   // a subtitle file burnt into the pictures (INPUT: its own first subtitle stream), or empty
+    std::string ffmpeg, ffprobe;  // the programs named, or empty
     std::string input;
     std::string output;
 };
@@ -73,7 +74,11 @@ std::int16_t paulaPeriod(const Options& options);
 // Warnings about a rate whose sound does not keep in step with the pictures.
 std::vector<std::string> rateWarnings(const Options& options);
 
-// The frames of a length in seconds at the frame rate, a part frame counted whole.
+// More frames than any movie has (2^53, which a double holds exactly).
+inline constexpr std::int64_t mostFrames = std::int64_t{1} << 53;
+
+// The frames of a length in seconds at the frame rate, a part frame counted
+// whole; a length of more than mostFrames frames (or infinite) gives mostFrames.
 std::int64_t framesFor(double seconds, int fps);
 
 }  // namespace tarvmake

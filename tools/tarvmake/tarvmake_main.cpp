@@ -3,6 +3,7 @@
 // 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
 // on one of the coding threads and written in order as soon as it is coded.
 
+#include "platform/console.h"
 #include "platform/usable_cores.h"
 #include "tarvmake/ffmpeg_commands.h"
 #include "tarvmake/ffmpeg_run.h"
@@ -18,6 +19,7 @@
 #include "tarvmake/tarvex_sink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -34,9 +36,10 @@ namespace {
 void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
 
 // input as ffmpeg opens it, shown under its own name.
-ProbedMovie probe(const MovieInput& input, const std::string& shown, const Options& options)
+ProbedMovie probe(const FfmpegPrograms& programs, const MovieInput& input, const std::string& shown,
+                  const Options& options)
 {
-    FfmpegRun run(input.media, shown, false);
+    FfmpegRun run(programs, input.media, shown, false);
     run.start(probeCommand(input));
     std::string text;
     readToEnd(run, "ffmpeg cannot read " + shown,
@@ -45,9 +48,10 @@ ProbedMovie probe(const MovieInput& input, const std::string& shown, const Optio
 }
 
 // The sound's levels before any gain, read once through.
-SoundLevels measureSound(const MovieInput& input, const Options& options, double first)
+SoundLevels measureSound(const FfmpegPrograms& programs, const MovieInput& input, const Options& options,
+                         double first)
 {
-    FfmpegRun run(input.media, options.input, options.verbose);
+    FfmpegRun run(programs, input.media, options.input, options.verbose);
     run.start(peakCommand(options, input, first));
     SoundLevels levels;
     std::uint8_t carried[4];
@@ -65,11 +69,14 @@ SoundLevels measureSound(const MovieInput& input, const Options& options, double
     return levels;
 }
 
+// The frames the movie has from the start on, no more than --duration asks for.
 std::optional<std::int64_t> expectedFrames(const Options& options, const ProbedMovie& movie)
 {
-    if (options.duration) return framesFor(*options.duration, options.fps);
-    if (!movie.duration) return std::nullopt;
-    return framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+    std::optional<std::int64_t> asked, there;
+    if (options.duration) asked = framesFor(*options.duration, options.fps);
+    if (movie.duration) there = framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+    if (asked && there) return std::min(*asked, *there);
+    return asked ? asked : there;
 }
 
 void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
@@ -81,6 +88,23 @@ void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
                   std::to_string(most / options.fps) + " s); with --keep-inputs convert it in parts with --start and "
                   "--duration"};
 }
+
+// Lines on standard output, each written at once. The first failure is
+// kept for the end; the conversion goes on meanwhile.
+class OutputLines {
+public:
+    void write(const std::string& line)
+    {
+        if (error_) return;
+        errno = 0;
+        std::cout << line << '\n' << std::flush;
+        if (!std::cout) error_ = errno ? errno : EIO;
+    }
+    int error() const { return error_; }
+
+private:
+    int error_ = 0;
+};
 
 int threadCount(const Options& options)
 {
@@ -94,11 +118,11 @@ enum class Pictures { movie, still, black };
 
 // What the conversion takes from the command line and the probe.
 struct Plan {
+    FfmpegPrograms programs;
     MovieInput input;
     Pictures pictures;
     MovieInput still;  // --picture, or the input for its cover
     std::optional<BurntSubtitles> subtitles;
-    std::string outputPath;
     ProbedMovie movie;
     Placement placement;
     std::optional<std::int64_t> limit;     // --duration in frames
@@ -126,7 +150,7 @@ void settleGain(Plan& plan, const Options& options)
 {
     plan.gainDb = options.gainDb;
     if (!plan.movie.hasSound || (!options.normalize && options.gainDb <= 0)) return;
-    SoundLevels levels = measureSound(plan.input, options, plan.first);
+    SoundLevels levels = measureSound(plan.programs, plan.input, options, plan.first);
     if (options.normalize && levels.peak() > 0) {
         plan.normalizingDb = -20 * std::log10(levels.peak());
         plan.gainDb += *plan.normalizingDb;
@@ -155,7 +179,7 @@ void settlePictures(Plan& plan, const Options& options)
     if (!options.picture.empty()) {
         plan.pictures = Pictures::still;
         plan.still = checkInput(options.picture);
-        ProbedMovie picture = probe(plan.still, options.picture, options);
+        ProbedMovie picture = probe(plan.programs, plan.still, options.picture, options);
         if (!picture.hasVideo && !picture.hasCover) throw Failure{options.picture + " has no picture"};
         aspect = picture.displayAspect;
     } else if (movie.hasVideo) {
@@ -195,16 +219,16 @@ void refuseGifSequence(const MovieInput& input, const std::string& name)
                       ".png', and convert those"};
 }
 
-Plan planConversion(const Options& options)
+Plan planConversion(const Options& options, const FfmpegPrograms& programs, const MovieInput& input,
+                    const MovieFormat& format)
 {
     Plan plan{};
-    plan.input = checkInput(options.input);
-    refuseGifSequence(plan.input, options.input);
-    plan.outputPath = checkOutput(options);
-    checkKeptInputs(options);
+    plan.programs = programs;
+    plan.input = input;
+    plan.format = format;
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
-    plan.movie = probe(plan.input, options.input, options);
+    plan.movie = probe(plan.programs, plan.input, options.input, options);
     plan.first = firstInstant(options, plan.movie);
     settlePictures(plan, options);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
@@ -216,7 +240,6 @@ Plan planConversion(const Options& options)
     }
     checkFitsOneAvi(options, plan.expected);
     settleGain(plan, options);
-    plan.format = MovieFormat{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
     return plan;
 }
 
@@ -230,9 +253,9 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     bool ownPicture = !options.picture.empty();
-    FfmpegRun pictureRun(ownPicture ? plan.still.media : plan.input.media, ownPicture ? options.picture : options.input,
-                         options.verbose);
-    FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
+    FfmpegRun pictureRun(plan.programs, ownPicture ? plan.still.media : plan.input.media,
+                         ownPicture ? options.picture : options.input, options.verbose);
+    FfmpegRun soundRun(plan.programs, plan.input.media, options.input, options.verbose);
     pictureRun.start(picturesCommand(options, plan));
     if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
     MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
@@ -314,12 +337,21 @@ std::string startText(const Options& options)
 
 int convert(const Options& options)
 {
-    Plan plan = planConversion(options);
-    TarvexSink sink(plan.outputPath, plan.format);
+    MovieInput input = checkInput(options.input);
+    refuseGifSequence(input, options.input);
+    std::string outputPath = checkOutput(options);
+    KeptInputsFolder keptFolder(options);
+    FfmpegPrograms programs = findFfmpegPrograms(options);
+    if (options.verbose && !options.quiet) printLine("ffprobe " + programs.ffprobe + ", ffmpeg " + programs.ffmpeg);
+    MovieFormat format{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
+    // The files are begun before anything is decoded: one that cannot be written ends the run at once.
+    TarvexSink sink(outputPath, format);
     std::optional<ConverterInputs> keptInputs;
-    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
+    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, format);
+    Plan plan = planConversion(options, programs, input, format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
     PictureStats stats(options.stats ? options.height : 0);
+    OutputLines lines;
     CodingCounts counts;
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
@@ -327,7 +359,7 @@ int convert(const Options& options)
             std::optional<double> psnr = framePsnr(slot.squaredError, options.height),
                                   blurred = framePsnr(slot.blurredError, options.height);
             stats.add(psnr, blurred, slot.shownRgb.data(), slot.rgb.data());
-            if (options.verbose) std::cout << frameLine(slot.index, psnr, blurred) << '\n';
+            if (options.verbose) lines.write(frameLine(slot.index, psnr, blurred));
             addCounts(counts, slot.counts);
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
@@ -336,11 +368,17 @@ int convert(const Options& options)
     progress.clear();
     if (frames == 0) throw Failure{options.input + " has no frames to convert" + startText(options)};
     takePendingStopSignal();
-    if (keptInputs) keptInputs->commit();
+    if (keptInputs) {
+        keptInputs->commit();
+        keptFolder.keep();
+    }
     sink.commit();
-    if (!options.quiet) std::cout << summary(options, plan, frames, sink.bytes()) << '\n';
-    if (options.stats) std::cout << stats.summary() << " (" << coderName(options.coder) << " coder)\n";
-    if (options.stats && options.coder != CoderKind::greedy) std::cout << countsText(counts) << '\n';
+    if (!options.quiet) lines.write(summary(options, plan, frames, sink.bytes()));
+    if (options.stats) lines.write(stats.summary() + " (" + coderName(options.coder) + " coder)");
+    if (options.stats && options.coder != CoderKind::greedy) lines.write(countsText(counts));
+    if (lines.error())
+        throw Failure{std::string("cannot write to standard output: ") + std::strerror(lines.error()) + "; " +
+                      options.output + " is written whole"};
     return 0;
 }
 
@@ -350,6 +388,7 @@ const char* signalName(int signal)
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
     }
     return "a signal";
 }
@@ -361,6 +400,7 @@ const char* signalName(int signal)
 int main(int argc, char** argv)
 {
     using namespace tarvmake;
+    openClosedStandardDescriptors();
     CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (auto* text = std::get_if<ShowText>(&line)) {
         std::cout << text->text;
@@ -372,8 +412,6 @@ int main(int argc, char** argv)
     }
     const Options& options = std::get<Options>(line);
     watchStopSignals();
-    // A file size limit then fails the write, which takes the temporary file away, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return convert(options);
     } catch (const Failure& failure) {
@@ -383,5 +421,8 @@ int main(int argc, char** argv)
         printLine(std::string("interrupted by ") + signalName(stopped.signal) + "; " + options.output +
                   " was not written");
         return 128 + stopped.signal;
+    } catch (const std::exception& error) {  // memory, say, that cannot be had
+        printLine(std::string("cannot go on: ") + error.what() + "; " + options.output + " was not written");
+        return 1;
     }
 }

@@ -29,7 +29,8 @@ struct RgbPicture {
 // each PNG pixel is the colour of the picture's pixel under its centre.
 void displayColours(const DecodedPicture& picture, int height, Aspect aspect, RgbPicture& rgb);
 
-// False with libpng's reason when the file cannot be written.
+// Written whole under a hidden name and renamed (tarvplay/export_file.h);
+// false with the reason when the file cannot be written.
 bool writePng(const std::string& path, const RgbPicture& rgb, std::string& error);
 
 }  // namespace tarvplay

@@ -1,8 +1,11 @@
 #include "tarvplay/tarvex_exports.h"
 
 #include "output/output_file.h"
+#include "platform/hidden_temporary.h"
 #include "platform/program_end.h"
+#include "platform/stop_signals.h"
 #include "riff/riff_writer.h"
+#include "tarvplay/export_file.h"
 #include "tarvplay/png_file.h"
 #include "tarvplay/progress_bar.h"
 
@@ -106,6 +109,8 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange rang
                        " frames");
     std::int64_t last = range.last == 0 ? frames : std::min(range.last, frames);
     makeFolder(folder, errors);
+    watchStopSignalsInDialog();  // which take away a frame's file that is not whole
+    removeAbandonedTemporaries(folder, "tarvplay");
     auto work = std::make_unique<FrameExport>();
     ProgressBar bar = startProgress(stderr, "frames", last - range.first + 1);
     for (std::int64_t f = range.first - 1; f < last; ++f) {
@@ -152,8 +157,16 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
                              wavDataBytes(tarvex, errors));
 
     auto work = std::make_unique<SoundExport>();
+    // A FIFO or a device (a pipe to a player, /dev/stdout) is written as it
+    // comes; a file under a hidden name until it is whole.
+    struct stat target {};
+    bool straight = stat(wavPath.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+    watchStopSignalsInDialog();
+    if (!straight) removeAbandonedTemporaries(folderOf(wavPath), "tarvplay");
+    ExportFile whole;
     OutputFile wav{};
-    openOutputFile(wav, wavPath, errors, false);
+    if (straight) openOutputFile(wav, wavPath, errors, false);
+    else openOutputDescriptor(wav, whole.create(wavPath), wavPath, errors, false);
     writeOutputBytes(wav, header.data(), header.size());
     std::int64_t frames = tarvex.layout.wholeRecords;
     ProgressBar bar = startProgress(stderr, "sound", frames);
@@ -169,6 +182,7 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
     endProgress(bar);
     finishRecord(wav, errors);
     if (!closeOutputFile(wav, errors)) endProgram(1);
+    if (!straight && !whole.commit()) failOnFile(errors, wavPath, std::string("cannot rename the WAV file to its name: ") + std::strerror(errno));
 }
 
 }  // namespace tarvplay

@@ -59,6 +59,15 @@ int runOnFile(const Options& options, Console& out, Console& errors)
     return status;
 }
 
+// Lines that did not reach standard output (a full disk, a closed pipe):
+// one line on standard error, and the run fails.
+int checkedOutput(int status, const Console& out, Console& errors)
+{
+    if (!out.writeError) return status;
+    printLine(errors, std::string("cannot write to standard output: ") + std::strerror(out.writeError));
+    return 1;
+}
+
 }  // namespace
 
 }  // namespace tarvplay
@@ -78,11 +87,11 @@ int main(int argc, char** argv)
     }
     if (options.mode == Mode::help) {
         printText(out, usageText);
-        return 0;
+        return checkedOutput(0, out, errors);
     }
     if (options.mode == Mode::version) {
         printLine(out, "tarvplay " TARVPLAY_VERSION);
-        return 0;
+        return checkedOutput(0, out, errors);
     }
-    return runOnFile(options, out, errors);
+    return checkedOutput(runOnFile(options, out, errors), out, errors);
 }
