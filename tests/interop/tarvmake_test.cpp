@@ -418,6 +418,68 @@ TEST_F(TarvmakeMakes, AFilmOfASoundAlone)
     }
 }
 
+// An interlaced movie (its fields 1/50 s apart, the probe saying top field first) is deinterlaced unless
+// told not to be.
+TEST_F(TarvmakeMakes, AnInterlacedMovieIsDeinterlaced)
+{
+    std::string movie = folder + "/interlaced.mkv";
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=320x400:rate=50,tinterlace=mode=interleave_top,setfield=tff", "-t",
+              "0.4", "-c:v", "mpeg2video", "-q:v", "2", "-flags", "+ilme+ildct", "-top", "1", movie});
+    Bytes byDefault = tarvexFrom({}, movie, folder + "/default.trv");
+    ASSERT_GT(readTarvexLayout(byDefault).records, 0);
+    EXPECT_EQ(firstDifference(byDefault, tarvexFrom({"--deinterlace"}, movie, folder + "/on.trv")), "");
+    EXPECT_NE(firstDifference(byDefault, tarvexFrom({"--no-deinterlace"}, movie, folder + "/off.trv")), "");
+}
+
+// Pixel art scaled ten times: nearest copies each pixel, so the scaled frames (as --keep-inputs writes
+// them) hold its two colours alone; bicubic, ffmpeg's own, blends them at every edge.
+TEST_F(TarvmakeMakes, TheScalerNearestKeepsPixelArtSharp)
+{
+    std::string art = folder + "/art.png";
+    makeClip({"-f", "lavfi", "-i", "color=black:s=32x20,geq=lum='255*mod(X+Y\\,2)':cb=128:cr=128", "-frames:v", "1", art});
+    for (const char* scaler : {"nearest", "bicubic"}) {
+        SCOPED_TRACE(scaler);
+        std::string kept = folder + "/kept_" + scaler;
+        tarvexFrom({"--aspect", "square", "--duration", "0.04", "--scaler", scaler, "--keep-inputs", kept}, art,
+                   folder + "/out.trv");
+        Bytes rgb = decodeToRgb(kept + "/movie.avi", folder);
+        ASSERT_EQ(rgb.size(), std::size_t{320} * 200 * 3);
+        std::size_t pure = 0;
+        for (std::size_t at = 0; at < rgb.size(); at += 3)
+            pure += (rgb[at] == 0 || rgb[at] == 255) && rgb[at + 1] == rgb[at] && rgb[at + 2] == rgb[at];
+        if (std::string(scaler) == "nearest") {
+            EXPECT_EQ(pure, rgb.size() / 3);
+        } else {
+            EXPECT_LT(pure, rgb.size() / 6);
+        }
+    }
+}
+
+// A line of subtitles from 0.5 s on, burnt into black pictures: from a file, one whose name the filter
+// graph would read otherwise, and the movie's own subtitle stream. Frame 12 (0.48 s) is black, frame 13
+// (0.52 s) on shows the white letters.
+TEST_F(TarvmakeMakes, SubtitlesBurntIn)
+{
+    std::string subtitles = folder + "/words.srt", odd = folder + "/a'b, [c]; d:e\\f.srt";
+    std::string movie = folder + "/black.mkv", own = folder + "/own.mkv";
+    const char text[] = "1\n00:00:00,500 --> 00:00:05,000\nHELLO AMIGA\n";
+    writeFileBytes(subtitles, Bytes(text, text + sizeof text - 1));
+    writeFileBytes(odd, Bytes(text, text + sizeof text - 1));
+    makeClip({"-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-t", "1", "-c:v", "mpeg4", movie});
+    makeClip({"-i", movie, "-i", subtitles, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "srt", own});
+    for (const auto& [input, file] : {std::pair{movie, subtitles}, std::pair{movie, odd}, std::pair{own, own}}) {
+        SCOPED_TRACE(file);
+        Bytes rgb = decodeTarvexPictures(tarvexFrom({"--subtitles", file}, input, folder + "/out.trv"));
+        std::size_t frameBytes = std::size_t{320} * 3 * 200;
+        ASSERT_EQ(rgb.size(), 25 * frameBytes);
+        for (std::size_t frame = 0; frame < 25; ++frame) {
+            auto begin = rgb.begin() + static_cast<std::ptrdiff_t>(frame * frameBytes);
+            EXPECT_EQ(*std::max_element(begin, begin + static_cast<std::ptrdiff_t>(frameBytes)) > 200, frame >= 13)
+                << "frame " << frame;
+        }
+    }
+}
+
 // What tarvmake writes to a pseudo-terminal as its standard output and error.
 std::string onTerminal(const std::vector<std::string>& arguments)
 {

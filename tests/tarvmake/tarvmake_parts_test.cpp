@@ -312,6 +312,12 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);
 
+    // Interlaced: a field order of top or bottom first, of the video that counts.
+    EXPECT_TRUE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=tt|side_data|\n").interlaced);
+    EXPECT_TRUE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=bt\n").interlaced);
+    EXPECT_FALSE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=progressive\n").interlaced);
+    EXPECT_FALSE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=unknown\n").interlaced);
+
     // A cover counts for its shape only where no moving picture comes, before it or after it.
     ProbedMovie covered = parseProbe("stream|codec_type=audio|disposition:attached_pic=0\n"
                                      "stream|codec_type=video|width=600|height=600|disposition:attached_pic=1\n");
@@ -359,6 +365,12 @@ TEST(FramesFor, CountsAPartFrameWholeAndEndsAtMostFrames)
     for (const FramesCase& c : cases) EXPECT_EQ(framesFor(c.seconds, c.fps), c.frames) << c.seconds << " s at " << c.fps;
 }
 
+TEST(FilterValue, EscapedForTheOptionAndThenForTheGraph)
+{
+    EXPECT_EQ(filterValue("file:a.srt"), "file\\\\:a.srt");
+    EXPECT_EQ(filterValue("a'b,[c];d\\e"), "a\\\\\\'b\\,\\[c\\]\\;d\\\\\\\\e");
+}
+
 struct TimeCase {
     const char* text;
     double seconds;
@@ -393,6 +405,8 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     EXPECT_FALSE(o.dither);
     EXPECT_FALSE(o.stats);
     EXPECT_TRUE(o.normalize);
+    EXPECT_EQ(o.scaler, Scaler::bicubic);
+    EXPECT_FALSE(o.deinterlace);
 
     auto dashed = parseCommandLine({"--fps=12", "--", "-in.mkv", "--out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
@@ -454,6 +468,12 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << shape;
         EXPECT_NE(std::get<UsageError>(parsed).message.find("--source-aspect takes"), std::string::npos) << shape;
     }
+    auto scaled = parseCommandLine({"--scaler", "nearest", "--no-deinterlace", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(scaled));
+    EXPECT_EQ(std::get<Options>(scaled).scaler, Scaler::nearest);
+    EXPECT_EQ(std::get<Options>(scaled).deinterlace, false);
+    EXPECT_TRUE(std::holds_alternative<UsageError>(parseCommandLine({"--scaler", "sharp", "in.mkv", "out.trv"})));
+
     auto shaped = parseCommandLine({"--source-aspect=64:45", "in.mkv", "out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(shaped));
     EXPECT_DOUBLE_EQ(std::get<Options>(shaped).sourceAspect.value_or(0), 64.0 / 45);

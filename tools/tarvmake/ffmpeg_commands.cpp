@@ -20,7 +20,8 @@ std::vector<std::string> probeCommand(const MovieInput& input)
     std::vector<std::string> command{"ffprobe", "-v", "error", "-hide_banner"};
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
     command.insert(command.end(), {"-show_entries",
-                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_disposition=attached_pic:"
+                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio,field_order:"
+                                   "stream_disposition=attached_pic:"
                                    "stream_side_data=rotation:"
                                    "format=duration,start_time",
                                    "-of", "compact", input.media});
@@ -38,6 +39,15 @@ std::optional<double> fieldValue(const std::string& line, const std::string& key
     double value = std::strtod(start, &end);
     if (end == start) return std::nullopt;
     return value;
+}
+
+// A field's text, up to the next field; empty when the line has none.
+std::string textField(const std::string& line, const std::string& key)
+{
+    std::size_t at = line.find("|" + key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 2;
+    return line.substr(at, line.find('|', at) - at);
 }
 
 // "4:3", or "0:1" where it is unknown, which counts as square.
@@ -70,6 +80,8 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
                 double pixel = pixelAspect.value_or(line.find("|codec_name=gif|") != std::string::npos ? 1 : sampleAspect(line));
                 double shown = width * pixel / height;  // none (4:3) for sizes that are no sizes
                 movie.displayAspect = width > 0 && height > 0 && std::isfinite(shown) && shown > 0 ? shown : 4.0 / 3;
+                std::string order = textField(line, "field_order");
+                movie.interlaced = order == "tt" || order == "bb" || order == "tb" || order == "bt";
             }
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;
@@ -134,22 +146,50 @@ void append(std::vector<std::string>& command, std::initializer_list<std::string
     command.insert(command.end(), more);
 }
 
-std::string scaleTo(const Placement& p)
+// ffmpeg's own way of scaling, bicubic, is left as it stands.
+std::string scaleTo(const Placement& p, Scaler scaler)
 {
-    return "scale=" + std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight);
+    std::string filter = "scale=" + std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight);
+    switch (scaler) {
+    case Scaler::bilinear: return filter + ":flags=bilinear";
+    case Scaler::nearest: return filter + ":flags=neighbor";
+    case Scaler::lanczos: return filter + ":flags=lanczos";
+    case Scaler::bicubic: break;
+    }
+    return filter;
 }
 
 void appendRgbOutput(std::vector<std::string>& command) { append(command, {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"}); }
 
 }  // namespace
 
+std::string filterValue(const std::string& text)
+{
+    std::string option, graph;
+    for (char c : text) {
+        if (c == '\\' || c == '\'' || c == ':') option += '\\';
+        option += c;
+    }
+    for (char c : option) {
+        if (c == '\\' || c == '\'' || c == '[' || c == ']' || c == ',' || c == ';') graph += '\\';
+        graph += c;
+    }
+    return graph;
+}
+
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
-                                        const Placement& p, std::optional<std::int64_t> frames)
+                                        const Placement& p, std::optional<std::int64_t> frames, bool deinterlace,
+                                        const std::optional<BurntSubtitles>& subtitles)
 {
     std::vector<std::string> command = readInput(options, input, first);
-    // The first video stream that is not a cover.
-    append(command, {"-map", "0:V:0", "-vf",
-                     "setpts=" + fromFirst(first) + ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p)});
+    // The first video stream that is not a cover; a picture of each field, which the frame rate then picks from.
+    std::string filters = "setpts=" + fromFirst(first) + (deinterlace ? ",bwdif=mode=send_field:deint=all" : "") +
+                          ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p, options.scaler);
+    // Drawn at the size they are shown, on the subtitles' own clock.
+    if (subtitles)
+        filters += ",setpts=PTS+" + secondsText(subtitles->firstAt) + "/TB,subtitles=filename=" +
+                   filterValue(subtitles->media) + ",setpts=PTS-" + secondsText(subtitles->firstAt) + "/TB";
+    append(command, {"-map", "0:V:0", "-vf", filters});
     if (frames) append(command, {"-frames:v", std::to_string(*frames)});
     appendRgbOutput(command);
     return command;
@@ -159,7 +199,7 @@ std::vector<std::string> stillCommand(const Options& options, const MovieInput& 
                                       std::int64_t frames)
 {
     std::vector<std::string> command = ffmpegCommand(options);
-    append(command, {"-i", still.media, "-map", "0:v:0", "-vf", scaleTo(p) + ",loop=loop=-1:size=1", "-frames:v",
+    append(command, {"-i", still.media, "-map", "0:v:0", "-vf", scaleTo(p, options.scaler) + ",loop=loop=-1:size=1", "-frames:v",
                      std::to_string(frames)});
     appendRgbOutput(command);
     return command;

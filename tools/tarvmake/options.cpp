@@ -149,6 +149,18 @@ OptionResult setAspect(Parser& parser, const std::string&, const std::string& va
     return std::nullopt;
 }
 
+OptionResult setScaler(Parser& parser, const std::string&, const std::string& value)
+{
+    const std::pair<const char*, Scaler> names[] = {
+        {"bicubic", Scaler::bicubic}, {"bilinear", Scaler::bilinear}, {"nearest", Scaler::nearest}, {"lanczos", Scaler::lanczos}};
+    for (const auto& [name, scaler] : names)
+        if (value == name) {
+            parser.options.scaler = scaler;
+            return std::nullopt;
+        }
+    return UsageError{"--scaler takes bicubic, bilinear, nearest or lanczos, not '" + value + "'"};
+}
+
 OptionResult setSourceAspect(Parser& parser, const std::string&, const std::string& value)
 {
     static const std::regex ratio("([0-9]{1,6}(\\.[0-9]{1,6})?):([0-9]{1,6}(\\.[0-9]{1,6})?)");
@@ -209,6 +221,13 @@ OptionResult setPicture(Parser& parser, const std::string&, const std::string& v
 {
     if (value.empty()) return UsageError{"--picture needs an image"};
     parser.options.picture = value;
+    return std::nullopt;
+}
+
+OptionResult setSubtitles(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--subtitles needs a file"};
+    parser.options.subtitles = value;
     return std::nullopt;
 }
 
@@ -273,11 +292,27 @@ const OptionRow optionRows[] = {
      "input says (1:1 square) [what the input says; square\n"
      "for a GIF]",
      setSourceAspect},
+    {"--subtitles", "FILE",
+     "burn the text subtitles of FILE (SRT, ASS...) into the\n"
+     "pictures; FILE the same as INPUT: its own first\n"
+     "subtitle stream [none]",
+     setSubtitles},
     {"--picture", "IMAGE",
      "show IMAGE for the whole length of the sound instead of\n"
      "INPUT's pictures [INPUT's pictures; for a sound alone\n"
      "its cover, or black]",
      setPicture},
+    {"--scaler", "NAME",
+     "how ffmpeg scales the pictures: bicubic, bilinear,\n"
+     "nearest (each pixel copied: pixel art stays sharp) or\n"
+     "lanczos [bicubic]",
+     setScaler},
+    {"--deinterlace", nullptr, nullptr, setSwitch<&Options::deinterlace, true>},
+    {"--no-deinterlace", nullptr,
+     "make whole pictures of an interlaced movie's fields, or\n"
+     "take its pictures as they are [when ffprobe says the\n"
+     "movie is interlaced]",
+     setSwitch<&Options::deinterlace, false>},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"

@@ -14,6 +14,7 @@
 namespace tarvmake {
 
 enum class Fit { letterbox, crop };
+enum class Scaler { bicubic, bilinear, nearest, lanczos };  // ffmpeg's ways of scaling a picture
 enum class Revision { rev103, rev101 };
 
 // The steady term's weight with --diffuse when --steady is not given.
@@ -27,6 +28,8 @@ struct Options {
     Fit fit = Fit::letterbox;
     Aspect aspect = defaultAspect;  // PAL, at 25 fps by default; tarvplay shows files so too
     std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
+    Scaler scaler = Scaler::bicubic;
+    std::optional<bool> deinterlace;     // unset: when ffprobe says the pictures are interlaced
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
     bool dither = false;  // greedy only
@@ -45,6 +48,7 @@ struct Options {
     bool force = false;
     std::string keepInputs;  // a folder, or empty
     std::string picture;     // an image shown for the whole sound, or empty
+    std::string subtitles;   // a subtitle file burnt into the pictures (INPUT: its own first subtitle stream), or empty
     std::string ffmpeg, ffprobe;  // the programs named, or empty
     std::string input;
     std::string output;

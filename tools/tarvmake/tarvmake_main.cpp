@@ -122,6 +122,7 @@ struct Plan {
     MovieInput input;
     Pictures pictures;
     MovieInput still;  // --picture, or the input for its cover
+    std::optional<BurntSubtitles> subtitles;
     ProbedMovie movie;
     Placement placement;
     std::optional<std::int64_t> limit;     // --duration in frames
@@ -158,6 +159,18 @@ void settleGain(Plan& plan, const Options& options)
     if (warning && !options.quiet) printLine("warning: " + *warning);
 }
 
+// The input's own subtitles keep its clock; a file of them counts from
+// the movie's start, as a player shows them.
+void settleSubtitles(Plan& plan, const Options& options)
+{
+    if (options.subtitles.empty()) return;
+    if (plan.pictures != Pictures::movie)
+        throw Failure{"--subtitles goes with the input's own pictures, not with a still picture or black"};
+    bool own = options.subtitles == options.input;
+    MovieInput file = own ? plan.input : checkInput(options.subtitles);
+    plan.subtitles = BurntSubtitles{file.media, own ? plan.first : plan.first - plan.movie.startTime};
+}
+
 // The pictures' source and where they go in the frame.
 void settlePictures(Plan& plan, const Options& options)
 {
@@ -182,6 +195,7 @@ void settlePictures(Plan& plan, const Options& options)
         throw Failure{options.input + " has neither pictures nor sound"};
     }
     plan.placement = placePicture(aspect, options.height, options.fit, options.aspect, lineRepeat);
+    settleSubtitles(plan, options);
 }
 
 std::vector<std::string> picturesCommand(const Options& options, const Plan& plan)
@@ -191,7 +205,8 @@ std::vector<std::string> picturesCommand(const Options& options, const Plan& pla
     case Pictures::black: return blackCommand(options, plan.placement, *plan.limit);
     case Pictures::movie: break;
     }
-    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit);
+    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit,
+                          options.deinterlace.value_or(plan.movie.interlaced), plan.subtitles);
 }
 
 // ffmpeg's image sequences find no decoder for GIF pictures.
@@ -217,6 +232,7 @@ Plan planConversion(const Options& options, const FfmpegPrograms& programs, cons
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
     plan.movie = probe(plan.programs, plan.input, options.input, options);
+    plan.first = firstInstant(options, plan.movie);
     settlePictures(plan, options);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
@@ -226,7 +242,6 @@ Plan planConversion(const Options& options, const FfmpegPrograms& programs, cons
         plan.limit = plan.expected;
     }
     checkFitsOneAvi(options, plan.expected);
-    plan.first = firstInstant(options, plan.movie);
     settleGain(plan, options);
     return plan;
 }
