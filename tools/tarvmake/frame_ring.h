@@ -5,7 +5,6 @@
 // the writer in the movie's order. Nothing is allocated once the ring
 // stands.
 
-#include "audio/wav_reader.h"
 #include "encoder/picture.h"
 #include "tarvmake/frame_coder.h"
 #include "tarvmake/geometry.h"

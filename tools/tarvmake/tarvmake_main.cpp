@@ -144,7 +144,7 @@ Plan planConversion(const Options& options)
     checkFitsOneAvi(options, plan.expected);
     plan.first = firstInstant(options, plan.movie);
     settleGain(plan, options);
-    plan.format = MovieFormat{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
+    plan.format = MovieFormat{options.fps, options.height, options.rate, options.channels};
     return plan;
 }
 
@@ -154,7 +154,7 @@ Plan planConversion(const Options& options)
 std::int64_t convertFrames(const Options& options, const Plan& plan, const FrameRing::Writer& write)
 {
     ToggleChain chain;
-    auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
+    auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, chain); });
     FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
@@ -180,10 +180,11 @@ std::string frameCount(std::int64_t frames) { return std::to_string(frames) + (f
 // The sound as the file holds it, and what was done to it.
 std::string soundText(const Options& options, const Plan& plan)
 {
+    TarvexHeader header = tarvexHeaderOf(plan.format);
     char text[256];
     std::snprintf(text, sizeof text, "%d Hz %s%s%d samples a frame, period %d%s", options.rate,
                   options.channels == 2 ? "stereo" : "mono", plan.movie.hasSound ? " (" : ", ",
-                  plan.format.audio.samplesPerFrame, plan.format.audio.period, plan.movie.hasSound ? ")" : "");
+                  header.samplesPerFrame, header.period, plan.movie.hasSound ? ")" : "");
     if (!plan.movie.hasSound) return std::string("no sound (silence at ") + text + ")";
     if (!options.normalize) return text;
     if (!plan.normalizingDb) return text + std::string(", all silence");
