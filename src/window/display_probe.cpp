@@ -1,5 +1,6 @@
 #include "window/display_probe.h"
 
+#include "platform/monotonic_clock.h"
 #include "platform/stop_signals.h"
 
 #include <arpa/inet.h>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -138,19 +138,12 @@ int connectToDisplay(const std::string& display, DisplayPlace& place)
     return startConnecting(AF_INET, &address, sizeof address);
 }
 
-std::int64_t nowMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
-
 // Waits for the events until the deadline; false at the deadline or a stop signal.
 bool waitFor(int fd, short events, std::int64_t deadline)
 {
     pollfd waiting{fd, events, 0};
     for (;;) {
-        std::int64_t left = deadline - nowMs();
+        std::int64_t left = deadline - monotonicMs();
         if (left <= 0 || stopSignalReceived()) return false;
         int ready = poll(&waiting, 1, static_cast<int>(left));
         if (ready > 0) return true;
@@ -179,7 +172,7 @@ DisplayAnswer askDisplay()
     // A display that cannot even be reached fails the window's set-up at once.
     if (fd < 0) return DisplayAnswer{true, -1};
     std::string request = setupRequest(cookieFor(place));
-    std::int64_t deadline = nowMs() + answerWaitMs;
+    std::int64_t deadline = monotonicMs() + answerWaitMs;
     bool answered = waitFor(fd, POLLOUT, deadline) &&
                     send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
                     waitFor(fd, POLLIN, deadline);
