@@ -1,10 +1,13 @@
 | TarvPlay: shows a Tarvex file on a plain 68000 Amiga (A500, 1 MB chip RAM).
 |
-|   TarvPlay FILE [LOOP] [HOLD n] [TEST] [SLOW n]
+|   TarvPlay FILE [LOOP] [HOLD n] [DOUBLE] [TEST] [EXIT] [SLOW n]
 |
-| The file is read with dos.library into three chip-RAM record buffers (one
-| showing, one queued for Paula, one being read) while it plays, so the OS keeps
-| serving the disk. A record is shown in place: the six plane pointers point
+| or from Workbench, with the film as the project icon or the tool's first
+| argument.
+|
+| The file is read with dos.library into as many chip-RAM record buffers as
+| the memory holds (one showing, one queued for Paula, the others read ahead)
+| while it plays, so the OS keeps serving the disk. A record is shown in place: the six plane pointers point
 | into its rows 40 bytes apart with modulos of 200, and Paula plays its sound
 | blocks straight from the record. The sound paces the film: when a block
 | starts (the channel 0 audio interrupt) the picture of the same frame goes on
@@ -17,7 +20,7 @@
 | Variables sit at the end of the hunk and are reached through a5.
 |
 | Who writes what. The reader (the program's task) and channel 0's interrupt
-| share the three buffers' descriptors and a few variables:
+| share the record buffers' descriptors and a few variables:
 | - the reader writes a descriptor's D_PIC and D_FRAME, V_readf, V_readbuf,
 |   V_pending; it writes V_programmed and V_progbuf only with interrupts off
 |   (fill_silence);
@@ -65,6 +68,13 @@
 	.set	BPL2MOD, 0x10A
 	.set	SPR0CTL, 0x142			| the next sprite's 8 bytes on
 	.set	COLOR00, 0x180
+	.set	BPLCON3, 0x106			| AGA (and ECS) only
+	.set	BPLCON4, 0x10C			| AGA only
+	.set	FMODE, 0x1FC			| AGA only
+	.set	NOOP, 0x1FE			| no register: a copper move that does nothing
+	.set	BPLCON3_OCS, 0x0C00		| what OCS shows: playfield 2's colours from 8, sprites' from 16
+	.set	BPLCON4_OCS, 0x0011
+	.set	FMODE_OCS, 0			| one word fetched at a time
 	| their bits
 	.set	DMAF_SETCLR, 0x8000
 	.set	DMAF_MASTER, 0x0200
@@ -89,6 +99,12 @@
 	.set	DDF_LEFT, 0x38			| lores data fetch of 320 pixels
 	.set	DDF_RIGHT, 0xD0
 	.set	COPPER_END, 0xFFFFFFFE		| waits for a line that never comes
+	.set	COPPER_WAIT_255, 0xFFDFFFFE	| waits for the end of line 255
+	.set	LINE_START, 0x07		| a wait's horizontal position before the line's fetch, odd
+	.set	COPPER_WAIT_MASK, 0xFFFE
+	.set	LINE_MOVE_BYTES, 12		| a wait and two moves
+	.set	PAL_SHOWN, 256			| lines a standard display shows
+	.set	NTSC_SHOWN, 200
 	| the keyboard
 	.set	KEY_ESCAPE, 0x45
 
@@ -105,13 +121,19 @@
 	.set	FreeSignal, -336
 	.set	AllocMem, -198
 	.set	FreeMem, -210
+	.set	Forbid, -132
 	.set	SetSignal, -306
+	.set	GetMsg, -372
+	.set	ReplyMsg, -378
+	.set	WaitPort, -384
 	.set	CloseLibrary, -414
 	.set	OpenDevice, -444
 	.set	CloseDevice, -450
 	.set	DoIO, -456
 	.set	OpenLibrary, -552
 	.set	MEMF_CHIP_CLEAR, 0x10002
+	.set	MEMF_CHIP_LARGEST, 0x20002
+	.set	AvailMem, -216
 	.set	SIGBREAKF_CTRL_C, 1 << 12
 	| struct MsgPort and struct IOStdReq
 	.set	NT_MSGPORT, 4
@@ -162,6 +184,15 @@
 	.set	Write, -48
 	.set	Output, -60
 	.set	Seek, -66
+	.set	CurrentDir, -126
+	| struct Process, and Workbench's start-up message and its arguments
+	.set	pr_MsgPort, 92
+	.set	pr_CLI, 172
+	.set	sm_NumArgs, 28
+	.set	sm_ArgList, 36
+	.set	wa_Lock, 0
+	.set	wa_Name, 4
+	.set	wa_SIZE, 8
 	.set	MODE_OLDFILE, 1005
 	.set	OFFSET_BEGINNING, -1
 	.set	OFFSET_CURRENT, 0
@@ -173,6 +204,8 @@
 	.set	gb_copinit, 0x26
 	.set	gb_DisplayFlags, 0xCE
 	.set	PAL_FLAG, 4
+	.set	gb_ChipRevBits0, 0xEC
+	.set	GFXB_AA_ALICE, 2
 
 	.set	HEADER_BYTES, 14
 	.set	PLANE_BYTES, 40			| one line of one bitplane
@@ -180,19 +213,26 @@
 	.set	PLANE_MODULO, ROW_BYTES - PLANE_BYTES
 	.set	MAX_HEIGHT, 216
 	.set	MIN_PERIOD, 124
-	.set	COPPER_BYTES, 184
+	.set	COPPER_BYTES, 196
 	.set	SILENT_BYTES, 320		| with no sound: 320 samples at period 447, 25 frames a second
 	.set	SILENT_PERIOD, 447
 	.set	PAL_FACTOR, 64938		| 3546895 / 3579545 in 16.16
 	.set	LINE_CLOCKS, 227		| colour clocks per video line
+	.set	NTSC_CLOCK, 3579545		| the colour clock the periods are for
+	.set	HIGHEST_RATE, 100		| frames a second
 	.set	PAL_LINES, 313
 	.set	NTSC_LINES, 263
 	.set	EMULATOR_TRAP, 0xF0FF60
 	.set	EMULATOR_EXIT, 13
+	.set	RTS, 0x4E75
+	.set	A_LINE, 0xA000
 	.set	RETURN_WARN, 5
 	.set	RETURN_ERROR, 10
 	.set	RETURN_FAIL, 20
-	.set	LINE_BYTES, 160
+	.set	LINE_BYTES, 200
+	.set	MAX_BUFFERS, 32
+	.set	MIN_BUFFERS, 3			| one shown, one queued for Paula, one being read
+	.set	CHIP_RESERVE, 65536		| chip RAM left to the system and other programs
 
 	| A record buffer's descriptor.
 	.struct	0
@@ -218,7 +258,13 @@ V_dmasave:	.space	2		| DMACONR as found
 V_intsave:	.space	2		| INTENAR's channel 0 bit as found
 V_hold:		.space	4
 V_loop:		.space	4
-V_test:		.space	4
+V_test:		.space	4		| lines to the serial port too
+V_double:	.space	4		| every line shown twice
+V_lines:	.space	4		| display lines: the height, twice with DOUBLE
+V_topline:	.space	4		| the display window's first line
+V_copbytes:	.space	4		| a copper list's size
+V_buffers:	.space	4		| record buffers, 3 to MAX_BUFFERS
+V_exit:		.space	4		| end the emulator at the end
 V_slow:		.space	4		| video frames added to every whole read
 V_frames:	.space	4
 V_samples:	.space	4
@@ -272,6 +318,10 @@ V_pending:	.space	4		| frame whose picture is read later, 0 for none
 V_pendbuf:	.space	4
 V_pendpos:	.space	4		| where its record starts in the file
 V_status:	.space	4
+V_wbmsg:	.space	4		| Workbench's start-up message, 0 from the Shell
+V_olddir:	.space	4		| the directory lock before the film's
+V_indir:	.space	4		| the film's directory is the current one
+V_cut:		.space	4		| the last record is cut
 V_task:		.space	4
 V_signal:	.space	4		| signal number, -1 for none
 V_sigmask:	.space	4		| given by both interrupts: a block started, a frame began
@@ -286,7 +336,7 @@ V_port:		.space	MP_SIZE		| the devices' reply port
 V_inreq:	.space	IOSTD_SIZE
 V_audreq:	.space	IOA_SIZE
 	.balign	4
-V_desc:		.space	3 * D_SIZE	| the three record buffers
+V_desc:		.space	MAX_BUFFERS * D_SIZE	| the record buffers
 V_header:	.space	HEADER_BYTES	| as read from the file
 V_digits:	.space	12
 V_line:		.space	LINE_BYTES
@@ -305,8 +355,23 @@ V_END:
 code_start:
 	lea	vars(pc),a5
 	move.l	#RETURN_FAIL,V_status(a5)
-	bsr	copy_arguments
+	movem.l	d0/a0,-(sp)			| the Shell's argument line
 	move.l	4.w,a6
+	sub.l	a1,a1
+	jsr	FindTask(a6)
+	move.l	d0,a4
+	movem.l	(sp)+,d0/a0
+	tst.l	pr_CLI(a4)
+	beq.s	.main_workbench
+	bsr	copy_arguments
+	bra.s	.main_libraries
+.main_workbench:
+	lea	pr_MsgPort(a4),a0		| Workbench's start-up message comes first
+	jsr	WaitPort(a6)
+	lea	pr_MsgPort(a4),a0
+	jsr	GetMsg(a6)
+	move.l	d0,V_wbmsg(a5)
+.main_libraries:
 	lea	dosname(pc),a1
 	moveq	#33,d0
 	jsr	OpenLibrary(a6)
@@ -319,7 +384,13 @@ code_start:
 	beq	exit_nogfx
 	move.l	V_dos(a5),a6
 	jsr	Output(a6)
-	move.l	d0,V_out(a5)
+	move.l	d0,V_out(a5)			| none from Workbench: the lines go nowhere
+	tst.l	V_wbmsg(a5)
+	beq.s	.main_words
+	bsr	workbench_file
+	beq.s	.main_file
+	bra	exit_noargs
+.main_words:
 	bsr	parse_arguments
 	beq.s	.main_file
 	lea	msg_usage(pc),a0
@@ -331,12 +402,10 @@ code_start:
 	bne	exit_noargs
 	bsr	check_header
 	bne	exit_memory
+	bsr	check_rate
 	bsr	choose_sound
-	tst.l	V_samples(a5)
-	bne.s	.main_memory
-	lea	msg_silent(pc),a0
-	bsr	say_console_file
-.main_memory:
+	bsr	choose_lines
+	bne	exit_memory
 	bsr	allocate
 	beq.s	.main_play
 	move.l	#RETURN_FAIL,V_status(a5)
@@ -344,9 +413,16 @@ code_start:
 .main_play:
 	tst.l	V_test(a5)			| a test learns that the player runs
 	beq.s	.main_machine
+	bsr	line_start
 	lea	msg_playing(pc),a0
+	bsr	append
 	move.l	V_frames(a5),d0
-	bsr	say_value
+	bsr	append_dec
+	lea	msg_buffers(pc),a0
+	bsr	append
+	move.l	V_buffers(a5),d0
+	bsr	append_dec
+	bsr	line_end
 .main_machine:
 	bsr	open_devices
 	beq.s	.main_take
@@ -358,11 +434,16 @@ code_start:
 	bsr	play
 	move.l	d0,-(sp)
 	bsr	give_back
+	bsr	close_devices			| keys reach the Shell again before the last line
 	move.l	#RETURN_ERROR,V_status(a5)
 	tst.l	(sp)+
-	bne.s	exit_devices			| a read failed: its line is said
+	bne.s	exit_memory			| a read failed: its line is said
 	bsr	say_result
 	clr.l	V_status(a5)
+	tst.l	V_cut(a5)
+	beq.s	exit_memory
+	move.l	#RETURN_WARN,V_status(a5)
+	bra.s	exit_memory
 
 exit_devices:
 	bsr	close_devices
@@ -378,6 +459,12 @@ exit_file:
 	move.l	V_file(a5),d1
 	jsr	Close(a6)
 exit_noargs:
+	tst.l	V_indir(a5)
+	beq.s	.exit_libraries
+	move.l	V_dos(a5),a6			| back to the directory it was started in
+	move.l	V_olddir(a5),d1
+	jsr	CurrentDir(a6)
+.exit_libraries:
 	move.l	4.w,a6
 	move.l	V_gfx(a5),a1
 	jsr	CloseLibrary(a6)
@@ -386,17 +473,67 @@ exit_nogfx:
 	move.l	V_dos(a5),a1
 	jsr	CloseLibrary(a6)
 exit_nodos:
-	tst.l	V_test(a5)
+	tst.l	V_exit(a5)
 	beq.s	.exit_status
 	bsr	serial_drain
+	bsr	emulator_answers
+	beq.s	.exit_status
 	move.l	#EMULATOR_EXIT,-(sp)
 	jsr	EMULATOR_TRAP
 	addq.l	#4,sp
 .exit_status:
+	move.l	V_wbmsg(a5),d0
+	beq.s	.exit_return
+	move.l	4.w,a6				| answered last, so that Workbench unloads the
+	jsr	Forbid(a6)			| program only once it has returned
+	move.l	V_wbmsg(a5),a1
+	jsr	ReplyMsg(a6)
+.exit_return:
 	move.l	V_status(a5),d0
 	rts
 
+| ne when UAE's boot ROM is there to answer its trap: at the trap's address
+| stand one of its trap opcodes (an A-line word, which a real machine's
+| processor would take as an exception) and a return.
+emulator_answers:
+	lea	EMULATOR_TRAP,a0
+	move.w	(a0)+,d0
+	and.w	#0xF000,d0
+	cmp.w	#A_LINE,d0
+	bne.s	.emulator_none
+	cmp.w	#RTS,(a0)
+	bne.s	.emulator_none
+	moveq	#1,d0
+	rts
+.emulator_none:
+	moveq	#0,d0
+	rts
+
 | ---------------------------------------------------------------- the command line
+
+| Started from Workbench: the film is the first argument after the tool (the
+| project icon, or the first icon given to the tool), in the directory of its
+| lock. ne when there is none.
+workbench_file:
+	move.l	V_wbmsg(a5),a0
+	moveq	#2,d0
+	cmp.l	sm_NumArgs(a0),d0
+	bhi.s	.workbench_none
+	move.l	sm_ArgList(a0),a0
+	lea	wa_SIZE(a0),a0
+	move.l	wa_Name(a0),V_argv(a5)
+	move.l	wa_Lock(a0),d1
+	beq.s	.workbench_found
+	move.l	V_dos(a5),a6
+	jsr	CurrentDir(a6)
+	move.l	d0,V_olddir(a5)
+	st	V_indir(a5)
+.workbench_found:
+	moveq	#0,d0
+	rts
+.workbench_none:
+	moveq	#1,d0
+	rts
 
 | The Shell's argument line (a0, d0 bytes) into V_argbuf, before a0 and d0 are used.
 copy_arguments:
@@ -410,59 +547,71 @@ copy_arguments:
 	clr.b	(a1)
 	rts
 
-| FILE [LOOP] [HOLD n] [TEST], the words in any case, the name in quotes when
+| FILE [LOOP] [HOLD n] [DOUBLE] [TEST] [EXIT] [SLOW n], the words in any case, the name in quotes when
 | it holds spaces; by hand, so that Kickstart 1.3 runs it. ne on a bad line.
 parse_arguments:
 	lea	V_argbuf(a5),a0
 	bsr	next_word
-	beq.s	.parse_bad
+	beq	.parse_bad
 	move.l	a1,V_argv(a5)
 .parse_word:
 	bsr	next_word
-	beq.s	.parse_done
+	beq	.parse_done
 	lea	word_loop(pc),a2
 	bsr	same_word
-	bne.s	.parse_not_loop
+	bne	.parse_not_loop
 	st	V_loop(a5)
-	bra.s	.parse_word
+	bra	.parse_word
 .parse_not_loop:
 	lea	word_test(pc),a2
 	bsr	same_word
-	bne.s	.parse_not_test
+	bne	.parse_not_test
 	st	V_test(a5)
-	bra.s	.parse_word
+	bra	.parse_word
 .parse_not_test:
+	lea	word_exit(pc),a2
+	bsr	same_word
+	bne	.parse_not_exit
+	st	V_exit(a5)
+	bra	.parse_word
+.parse_not_exit:
+	lea	word_double(pc),a2
+	bsr	same_word
+	bne	.parse_not_double
+	st	V_double(a5)
+	bra	.parse_word
+.parse_not_double:
 	lea	V_hold(a5),a4
 	lea	word_hold(pc),a2
 	bsr	same_word
-	beq.s	.parse_number
+	beq	.parse_number
 	lea	V_slow(a5),a4
 	lea	word_slow(pc),a2
 	bsr	same_word
-	bne.s	.parse_bad
+	bne	.parse_bad
 .parse_number:
 	bsr	next_word
-	beq.s	.parse_bad
+	beq	.parse_bad
 	moveq	#0,d0
 .parse_digit:
 	moveq	#0,d1
 	move.b	(a1)+,d1
-	beq.s	.parse_number_end
+	beq	.parse_number_end
 	sub.b	#'0',d1
 	cmp.b	#9,d1
-	bhi.s	.parse_bad
+	bhi	.parse_bad
 	cmp.l	#100000000,d0
-	bcc.s	.parse_bad
+	bcc	.parse_bad
 	move.l	d0,d2				| d0 * 10 + digit
 	lsl.l	#2,d0
 	add.l	d2,d0
 	add.l	d0,d0
 	add.l	d1,d0
-	bra.s	.parse_digit
+	bra	.parse_digit
 .parse_number_end:
 	move.l	d0,(a4)
-	beq.s	.parse_bad
-	bra.s	.parse_word
+	beq	.parse_bad
+	bra	.parse_word
 .parse_done:
 	moveq	#0,d0
 	rts
@@ -621,9 +770,19 @@ check_header:
 	beq	bad_file
 	tst.l	d1
 	beq.s	.check_whole
-	addq.l	#1,d0
+	st	V_cut(a5)			| played to its last whole record
 	lea	msg_cut(pc),a0
-	bra	bad_value
+	bsr	line_file
+	bsr	append
+	addq.l	#1,d0
+	bsr	append_dec
+	lea	msg_cut_plays(pc),a0
+	bsr	append
+	move.l	V_frames(a5),d0
+	bsr	append_dec
+	lea	msg_cut_frames(pc),a0
+	bsr	append
+	bsr	line_end
 .check_whole:
 	move.l	#1,V_filerec(a5)
 	move.l	V_hold(a5),d0
@@ -646,6 +805,45 @@ bad_file:
 bad_value:
 	bsr	say_file_value
 	moveq	#1,d0
+	rts
+
+| The file's frame rate, as the host's player takes it: sample rate =
+| 3579545 / period (rounded), frames = sample rate / samples per frame. Out
+| of 1 to 100 a second the blocks would come faster than the machine can take
+| their interrupts (or be too long to pace a film): the pictures play at 25 a
+| second without sound, and the player says so.
+check_rate:
+	move.l	V_samples(a5),d2
+	bne.s	.check_rate_sound
+	lea	msg_silent(pc),a0
+	bra	say_console_file
+.check_rate_sound:
+	move.l	V_period(a5),d1
+	move.l	d1,d0
+	lsr.l	#1,d0
+	add.l	#NTSC_CLOCK,d0
+	bsr	udiv32				| the sample rate
+	cmp.l	d2,d0
+	bcs.s	.check_rate_none
+	move.l	d2,d1
+	mulu	#HIGHEST_RATE,d1
+	cmp.l	d1,d0
+	bls.s	.check_rate_done
+.check_rate_none:
+	lea	msg_rate_period(pc),a0
+	bsr	line_file
+	bsr	append
+	move.l	V_period(a5),d0
+	bsr	append_dec
+	lea	msg_rate_and(pc),a0
+	bsr	append
+	move.l	d2,d0
+	bsr	append_dec
+	lea	msg_rate_none(pc),a0
+	bsr	append
+	bsr	line_end
+	clr.l	V_samples(a5)			| the records keep their sound bytes
+.check_rate_done:
 	rts
 
 | Period, block length and volume. A PAL machine's colour clock is 1 % slower,
@@ -687,19 +885,85 @@ choose_sound:
 	move.l	#PAL_LINES,V_framelines(a5)
 1:	rts
 
-| Chip RAM: three record buffers, four copper lists (the last shows nothing)
-| and a silent block. ne when there is not enough (said).
-allocate:
-	move.l	V_recbytes(a5),d0
-	move.l	d0,d1
+| The lines shown and the copper lists' size. With DOUBLE every line of the
+| record is shown twice: a copper move before each display line sets the
+| modulos, to -40 on the first line of a pair (the planes' pointers come
+| back to the same row) and to 200 on the second (on to the next row), so
+| each row is fetched twice and nothing is copied. ne when the doubled lines
+| do not fit the screen (said).
+choose_lines:
+	move.l	V_height(a5),d0
+	move.l	#COPPER_BYTES,d1
+	tst.l	V_double(a5)
+	beq.s	.choose_lines_done
 	add.l	d0,d0
-	add.l	d1,d0
-	add.l	#4*COPPER_BYTES,d0
-	move.l	V_samples(a5),d1
-	cmp.l	#SILENT_BYTES,d1
-	bcc.s	1f
-	move.l	#SILENT_BYTES,d1
-1:	add.l	d1,d0
+	move.l	#PAL_SHOWN,d2
+	tst.l	V_pal(a5)
+	bne.s	.choose_lines_screen
+	move.l	#NTSC_SHOWN,d2
+.choose_lines_screen:
+	cmp.l	d2,d0
+	bhi.s	.choose_lines_tall
+	move.l	d0,d2				| a wait and two moves a line after the first,
+	mulu	#LINE_MOVE_BYTES,d2		| and the wait for line 256
+	add.l	d2,d1
+	addq.l	#4,d1
+.choose_lines_done:
+	move.l	d0,V_lines(a5)
+	move.l	d1,V_copbytes(a5)
+	moveq	#0,d0
+	rts
+.choose_lines_tall:
+	lsr.l	#1,d2
+	lea	msg_double(pc),a0
+	bsr	line_file
+	bsr	append
+	move.l	d2,d0
+	bsr	append_dec
+	lea	msg_double_not(pc),a0
+	bsr	append
+	move.l	V_height(a5),d0
+	bsr	append_dec
+	bsr	line_end
+	moveq	#1,d0
+	rts
+
+| Chip RAM: as many record buffers as the largest free block holds once
+| CHIP_RESERVE is left over (at least MIN_BUFFERS, at most MAX_BUFFERS), a
+| copper list for each and one that shows nothing, and a silent block. The
+| more buffers, the further the reader runs ahead of the sound, so that a disk
+| slower than the film costs pictures, evenly spread, instead of sound. ne when
+| there is not enough (said).
+allocate:
+	move.l	V_samples(a5),d2		| the silent block and the blank list
+	cmp.l	#SILENT_BYTES,d2
+	bcc.s	.allocate_silent
+	move.l	#SILENT_BYTES,d2
+.allocate_silent:
+	add.l	V_copbytes(a5),d2
+	move.l	V_recbytes(a5),d3		| and a buffer with its list
+	add.l	V_copbytes(a5),d3
+	move.l	4.w,a6
+	move.l	#MEMF_CHIP_LARGEST,d1
+	jsr	AvailMem(a6)
+	sub.l	#CHIP_RESERVE,d0
+	sub.l	d2,d0
+	bcs.s	.allocate_fewest
+	move.l	d3,d1
+	bsr	udiv32
+	cmp.l	#MAX_BUFFERS,d0
+	bls.s	.allocate_some
+	moveq	#MAX_BUFFERS,d0
+.allocate_some:
+	cmp.l	#MIN_BUFFERS,d0
+	bcc.s	.allocate_count
+.allocate_fewest:
+	moveq	#MIN_BUFFERS,d0
+.allocate_count:
+	move.l	d0,V_buffers(a5)
+	move.l	d3,d1
+	bsr	mul32
+	add.l	d2,d0
 	move.l	d0,V_memsize(a5)
 	move.l	#MEMF_CHIP_CLEAR,d1
 	move.l	4.w,a6
@@ -713,19 +977,21 @@ allocate:
 	rts
 1:	move.l	d0,a0
 	lea	V_desc(a5),a1
-	moveq	#2,d2
+	move.l	V_buffers(a5),d2
+	subq.l	#1,d2
 2:	move.l	a0,D_ADDR(a1)
 	add.l	V_recbytes(a5),a0
 	lea	D_SIZE(a1),a1
 	dbf	d2,2b
 	lea	V_desc(a5),a1
-	moveq	#2,d2
+	move.l	V_buffers(a5),d2
+	subq.l	#1,d2
 2:	move.l	a0,D_COPPER(a1)
-	lea	COPPER_BYTES(a0),a0
+	add.l	V_copbytes(a5),a0
 	lea	D_SIZE(a1),a1
 	dbf	d2,2b
 	move.l	a0,V_blankcop(a5)
-	lea	COPPER_BYTES(a0),a0
+	add.l	V_copbytes(a5),a0
 	move.l	a0,V_silence(a5)
 	moveq	#0,d0
 	rts
@@ -734,35 +1000,41 @@ allocate:
 
 | Display window centred for the height: 256 lines visible on PAL, 200 on NTSC.
 build_copper_lists:
-	move.l	#256,d0
+	move.l	#PAL_SHOWN,d0
 	tst.l	V_pal(a5)
-	bne.s	1f
-	move.l	#200,d0
-1:	sub.l	V_height(a5),d0
+	bne.s	.build_lists_window
+	move.l	#NTSC_SHOWN,d0
+.build_lists_window:
+	sub.l	V_lines(a5),d0
 	asr.l	#1,d0
 	add.l	#DISPLAY_TOP,d0
+	move.l	d0,V_topline(a5)
 	move.w	d0,d1
 	lsl.w	#8,d1
 	move.b	#DIW_LEFT,d1
 	move.w	d1,V_diwstrt(a5)
-	add.l	V_height(a5),d0
+	add.l	V_lines(a5),d0
 	lsl.w	#8,d0
 	move.b	#DIW_RIGHT,d0
 	move.w	d0,V_diwstop(a5)
 	lea	V_desc(a5),a2
-	moveq	#2,d3
-1:	move.l	D_COPPER(a2),a0
+	move.l	V_buffers(a5),d3
+	subq.l	#1,d3
+.build_lists_record:
+	move.l	D_COPPER(a2),a0
 	move.l	D_ADDR(a2),d0
 	move.w	#BPLCON0_HAM6,d1
+	move.l	V_double(a5),d6
 	bsr	build_copper
 	lea	D_SIZE(a2),a2
-	dbf	d3,1b
+	dbf	d3,.build_lists_record
 	move.l	V_blankcop(a5),a0
 	move.l	V_desc+D_ADDR(a5),d0
 	move.w	#BPLCON0_COLOR,d1
+	moveq	#0,d6
 	bra	build_copper
 
-| a0 = list, d0 = record address, d1 = BPLCON0.
+| a0 = list, d0 = record address, d1 = BPLCON0, d6 = ne for doubled lines.
 build_copper:
 	move.w	#DIWSTRT,(a0)+
 	move.w	V_diwstrt(a5),(a0)+
@@ -774,8 +1046,24 @@ build_copper:
 	move.w	d1,(a0)+
 	move.l	#BPLCON1 << 16,(a0)+
 	move.l	#BPLCON2 << 16,(a0)+
-	move.l	#BPL1MOD << 16 + PLANE_MODULO,(a0)+	| modulos of 200: the other five planes of the row
-	move.l	#BPL2MOD << 16 + PLANE_MODULO,(a0)+
+	move.w	#PLANE_MODULO,d2		| modulos of 200: the other five planes of the row
+	tst.l	d6
+	beq.s	.build_copper_modulo
+	move.w	#-PLANE_BYTES,d2		| the same row again
+.build_copper_modulo:
+	move.w	#BPL1MOD,(a0)+
+	move.w	d2,(a0)+
+	move.w	#BPL2MOD,(a0)+
+	move.w	d2,(a0)+
+	lea	aga_moves(pc),a1		| AGA's own registers in their OCS meaning
+	move.l	V_gfx(a5),a6
+	btst	#GFXB_AA_ALICE,gb_ChipRevBits0(a6)
+	bne.s	.build_copper_aga
+	lea	ocs_moves(pc),a1
+.build_copper_aga:
+	move.l	(a1)+,(a0)+
+	move.l	(a1)+,(a0)+
+	move.l	(a1)+,(a0)+
 	lea	base_palette(pc),a1
 	move.w	#COLOR00,d2
 	moveq	#15,d1
@@ -801,6 +1089,28 @@ build_copper:
 	clr.w	(a0)+
 	addq.w	#8,d2
 	dbf	d1,1b
+	tst.l	d6
+	beq.s	.build_copper_end
+	move.l	V_topline(a5),d0		| lines 1 to 2H - 1 of the window
+	move.l	V_lines(a5),d1
+	subq.l	#2,d1
+	move.w	#PLANE_MODULO,d2
+.build_copper_line:
+	addq.l	#1,d0
+	cmp.w	#256,d0				| past line 255 the waits count on from 0
+	bne.s	.build_copper_wait
+	move.l	#COPPER_WAIT_255,(a0)+
+.build_copper_wait:
+	move.b	d0,(a0)+
+	move.b	#LINE_START,(a0)+
+	move.w	#COPPER_WAIT_MASK,(a0)+
+	move.w	#BPL1MOD,(a0)+
+	move.w	d2,(a0)+
+	move.w	#BPL2MOD,(a0)+
+	move.w	d2,(a0)+
+	eor.w	#PLANE_MODULO ^ -PLANE_BYTES,d2	| the pairs' first line, then their second
+	dbf	d1,.build_copper_line
+.build_copper_end:
 	move.l	#COPPER_END,(a0)+
 	rts
 
@@ -953,7 +1263,7 @@ take_machine:
 	move.l	V_blankcop(a5),COP1LC(a4)
 	move.w	d0,COPJMP1(a4)
 	move.w	#DMAF_SETCLR + DMAF_MASTER + DMAF_RASTER + DMAF_COPPER,DMACON(a4)
-	move.l	#3,V_shownbuf(a5)
+	move.l	V_buffers(a5),V_shownbuf(a5)	| none of them
 	moveq	#-1,d0
 	move.l	d0,V_stale(a5)
 	move.w	INTENAR(a4),d0			| channel 0's interrupt as found, for give_back
@@ -1130,7 +1440,7 @@ queue_next:
 	addq.l	#1,d0
 	move.l	V_playbuf(a5),d1
 	addq.l	#1,d1
-	cmp.l	#3,d1
+	cmp.l	V_buffers(a5),d1
 	bne.s	1f
 	moveq	#0,d1
 1:	tst.l	V_loop(a5)
@@ -1193,8 +1503,9 @@ queue_silent:
 2:	move.l	a1,AUD0LC(a0)
 	rts
 
-| Reads the first two frames (with HOLD n, frame n alone: records have one
-| size, so its place in the file is known), starts the sound, then reads on
+| Reads the first frames, as many as there are buffers (with HOLD n, frame n
+| alone: records have one size, so its place in the file is known), starts
+| the sound, then reads on
 | while it plays until the film ends, the hold frame has been shown, or the
 | user quits.
 play:
@@ -1207,12 +1518,19 @@ play:
 	move.l	d0,V_programmed(a5)
 	bsr	seek_frame
 	bne	.play_failed
+	move.l	V_readf(a5),d0			| every buffer filled before the sound starts:
+	add.l	V_buffers(a5),d0		| the reader begins as far ahead as it can be
+	move.l	d0,-(sp)
+.play_fill:
 	bsr	read_record
-	bne	.play_failed
+	bne	.play_fill_failed
 	bsr	may_read
-	beq.s	.play_start
-	bsr	read_record
-	bne	.play_failed
+	beq.s	.play_filled
+	move.l	V_readf(a5),d0
+	cmp.l	(sp),d0
+	bcs.s	.play_fill
+.play_filled:
+	addq.l	#4,sp
 .play_start:
 	lea	CUSTOM,a0
 	clr.l	V_progbuf(a5)
@@ -1249,8 +1567,9 @@ play:
 .play_reading:
 	bsr	may_read
 	beq.s	.play_wait
-	move.l	V_playing(a5),d1		| three buffers: the playing frame and two more
-	addq.l	#2,d1
+	move.l	V_playing(a5),d1		| a buffer for the playing frame, the rest ahead
+	add.l	V_buffers(a5),d1
+	subq.l	#1,d1
 	cmp.l	V_readf(a5),d1
 	bcs.s	.play_wait
 	bsr	read_record
@@ -1271,6 +1590,8 @@ play:
 .play_done:
 	moveq	#0,d0
 	rts
+.play_fill_failed:
+	addq.l	#4,sp
 .play_failed:
 	moveq	#1,d0
 	rts
@@ -1446,7 +1767,7 @@ read_record:
 	addq.l	#1,V_filerec(a5)
 	move.l	V_readbuf(a5),d0
 	addq.l	#1,d0
-	cmp.l	#3,d0
+	cmp.l	V_buffers(a5),d0
 	bne.s	1f
 	moveq	#0,d0
 1:	move.l	d0,V_readbuf(a5)
@@ -1793,11 +2114,18 @@ mul32:
 
 | ---------------------------------------------------------------- data
 
+| The copper moves for AGA's registers, and as many that do nothing elsewhere.
+aga_moves:
+	.word	FMODE, FMODE_OCS, BPLCON3, BPLCON3_OCS, BPLCON4, BPLCON4_OCS
+ocs_moves:
+	.word	NOOP, 0, NOOP, 0, NOOP, 0
+
 | The 16 base colours of every Tarvex file.
 base_palette:
 	.word	0x000, 0x00A, 0x0A0, 0x0AA, 0xA00, 0xA0A, 0xAA0, 0xAAA
 	.word	0x555, 0x55F, 0x5F5, 0x5FF, 0xF55, 0xF5F, 0xFF5, 0xFFF
 
+version:	.asciz	"$VER: TarvPlay 1.3 (21.12.2026)"
 dosname:	.asciz	"dos.library"
 inputname:	.asciz	"input.device"
 audioname:	.asciz	"audio.device"
@@ -1807,9 +2135,11 @@ progname:	.asciz	"TarvPlay"
 word_loop:	.asciz	"LOOP"
 word_hold:	.asciz	"HOLD"
 word_test:	.asciz	"TEST"
+word_exit:	.asciz	"EXIT"
+word_double:	.asciz	"DOUBLE"
 word_slow:	.asciz	"SLOW"
 msg_colon:	.asciz	": "
-msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [TEST] [SLOW n]"
+msg_usage:	.asciz	"usage: TarvPlay FILE [LOOP] [HOLD n] [DOUBLE] [TEST] [EXIT] [SLOW n]"
 msg_open:	.asciz	"cannot be opened"
 msg_magic:	.asciz	"not a Tarvex file"
 msg_unreadable:	.asciz	"cannot be read"
@@ -1819,14 +2149,22 @@ msg_samples:	.asciz	"the samples per frame are not even from 0 to 32766 but "
 msg_period:	.asciz	"the period is below 124: "
 msg_noframe:	.asciz	"holds no whole frame"
 msg_cut:	.asciz	"ends inside frame "
+msg_cut_plays:	.asciz	": plays the "
+msg_cut_frames:	.asciz	" whole frames"
 msg_hold:	.asciz	"has no frame "
 msg_nosignal:	.asciz	"no signal is free"
 msg_noinput:	.asciz	"input.device cannot be opened"
 msg_channels:	.asciz	"the sound channels 0 and 1 are held by another program"
+msg_double:	.asciz	"DOUBLE shows at most "
+msg_double_not:	.asciz	" lines of a film on this screen, not "
 msg_memory:	.asciz	"not enough chip memory, bytes needed: "
 msg_readfail:	.asciz	"read failed in frame "
+msg_rate_period: .asciz	"period "
+msg_rate_and:	.asciz	" and "
+msg_rate_none:	.asciz	" samples per frame give no frame rate from 1 to 100 per second: playing at 25 frames per second without sound"
 msg_silent:	.asciz	"no sound: 25 frames a second"
 msg_playing:	.asciz	"playing, frames "
+msg_buffers:	.asciz	", record buffers "
 msg_holding:	.asciz	"holding frame "
 msg_shown:	.asciz	"shown "
 msg_frames:	.asciz	" frames, "

@@ -432,9 +432,11 @@ std::uint32_t OptimalCoder::forwardPass(const RowErrors& errors, int width)
 {
     ColumnSteps steps = stepsOf(kernel_);
     std::uint32_t total = 0;
+    sharedColumns_ = 0;
     for (int x = 0; x < width; ++x) {
         if (repeatsTheColumnBefore(tables_.data(), errors.pixel, x)) {
             tables_[x] = tables_[x - 1];
+            ++sharedColumns_;
         } else {
             const StateTables& before = x == 0 ? beforeRow : *tables_[x - 1];
             (x < columnsFromUnreachable ? steps.fromUnreachable : steps.reachable)(before, errors.pixel[x], storage_[x]);
@@ -538,7 +540,10 @@ bool codeExactBases(const RowErrors& errors, int width, CodeRow& codes, ShownRow
 
 std::uint32_t OptimalCoder::codeRow(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown)
 {
-    if (codeExactBases(errors, width, codes, shown)) return 0;
+    if (codeExactBases(errors, width, codes, shown)) {
+        sharedColumns_ = 0;
+        return 0;
+    }
     std::uint32_t total = forwardPass(errors, width);
     traceBack(errors, width, codes, shown);
     return total;

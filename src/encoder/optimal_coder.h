@@ -67,12 +67,17 @@ public:
     // at no error, as the trace would.
     std::uint32_t codeRow(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown);
 
+    // Of the row last coded, the columns whose tables repeated those of the
+    // column before (0 for a row that needed no pass).
+    int sharedColumns() const { return sharedColumns_; }
+
 private:
     OptimalKernel kernel_;
     std::unique_ptr<StateTables[]> storage_;  // room for every column's tables
     // Each column's tables: its own in storage_, or those of the column
     // before, which they repeat.
     std::array<const StateTables*, rowPixels> tables_{};
+    int sharedColumns_ = 0;
 
     const StateTables& tablesBefore(int x) const;
     Rgb4 cheapestState(const RowErrors& errors, int x) const;

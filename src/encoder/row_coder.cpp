@@ -4,6 +4,9 @@
 #include "encoder/ham_encoder.h"
 #include "encoder/pixel_coder.h"
 
+#include <algorithm>
+#include <cmath>
+
 std::optional<CoderKind> coderKindNamed(std::string_view name)
 {
     if (name == "greedy") return CoderKind::greedy;
@@ -22,11 +25,25 @@ const char* coderName(CoderKind kind)
     return "";
 }
 
-RowCoder::RowCoder(CoderKind kind, bool dither)
-    : kind_(kind), dither_(dither), errors_(std::make_unique<RowErrors>()),
+RowCoder::RowCoder(CoderKind kind, const CoderSettings& settings)
+    : kind_(kind), settings_(settings), steady_(steadyLines(SourceDepth::eightBits, settings.steady)),
+      errors_(std::make_unique<RowErrors>()),
       optimal_(kind == CoderKind::optimal ? std::make_unique<OptimalCoder>() : nullptr)
 {
 }
+
+namespace {
+
+CoderSettings dithering(bool dither)
+{
+    CoderSettings settings;
+    settings.dither = dither;
+    return settings;
+}
+
+}  // namespace
+
+RowCoder::RowCoder(CoderKind kind, bool dither) : RowCoder(kind, dithering(dither)) {}
 
 namespace {
 
@@ -50,17 +67,60 @@ void codeGreedily(const SourceRow& row, int y, bool dither, CodeRow& codes, Show
 
 }  // namespace
 
-void RowCoder::codeRow(const SourceRow& row, int y, CodeRow& codes, ShownRow& shown)
+namespace {
+
+int topValue(SourceDepth depth) { return depth == SourceDepth::eightBits ? 255 : 31; }
+
+// A shown 4-bit value at the source's precision (31 v / 15 on 5 bits).
+int shownLevel(SourceDepth depth, int value) { return depth == SourceDepth::eightBits ? 17 * value : (31 * value + 7) / 15; }
+
+bool insideRows(const PictureArea& area, int y) { return y >= area.top && y < area.top + area.height; }
+
+}  // namespace
+
+const SourceRow& RowCoder::diffusedTarget(const SourceRow& row, int y)
 {
-    switch (kind_) {
-    case CoderKind::greedy: codeGreedily(row, y, dither_, codes, shown); return;
-    case CoderKind::pixel:
-        rowErrors(row, *errors_);
-        codePixelByPixel(*errors_, rowPixels, codes, shown);
-        return;
-    case CoderKind::optimal:
-        rowErrors(row, *errors_);
-        optimal_->codeRow(*errors_, rowPixels, codes, shown);
+    if (settings_.diffuse <= 0 || remainingRow_ != y - 1 || !insideRows(settings_.area, y)) return row;
+    auto share = static_cast<int>(std::lround(settings_.diffuse * 256));
+    int top = topValue(row.depth), left = std::max(0, settings_.area.left);
+    int right = std::min(rowPixels, settings_.area.left + settings_.area.width);
+    target_ = row;
+    std::uint8_t* targets[3] = {target_.red, target_.green, target_.blue};
+    for (int c = 0; c < 3; ++c)
+        for (int x = left; x < right; ++x)
+            targets[c][x] = static_cast<std::uint8_t>(std::clamp(targets[c][x] + ((share * remaining_[c][x] + 128) >> 8), 0, top));
+    return target_;
+}
+
+void RowCoder::keepRemainingError(const SourceRow& target, const ShownRow& shown, int y)
+{
+    if (settings_.diffuse <= 0) return;
+    for (int x = 0; x < rowPixels; ++x) {
+        const Rgb4& c = shown.pixel[x];
+        remaining_[componentRed][x] = static_cast<std::int16_t>(target.red[x] - shownLevel(target.depth, c.red));
+        remaining_[componentGreen][x] = static_cast<std::int16_t>(target.green[x] - shownLevel(target.depth, c.green));
+        remaining_[componentBlue][x] = static_cast<std::int16_t>(target.blue[x] - shownLevel(target.depth, c.blue));
+    }
+    remainingRow_ = y;
+}
+
+void RowCoder::repeatRow(const SourceRow& row, int y, const ShownRow& shown)
+{
+    keepRemainingError(diffusedTarget(row, y), shown, y);
+}
+
+void RowCoder::codeRow(const SourceRow& row, int y, CodeRow& codes, ShownRow& shown, const RowBefore* before)
+{
+    if (kind_ == CoderKind::greedy) {
+        codeGreedily(row, y, settings_.dither, codes, shown);
         return;
     }
+    const SourceRow& target = diffusedTarget(row, y);
+    rowErrors(target, *errors_);
+    if (before && settings_.steady > 0) addSteadyTerm(steady_, row, *before, *errors_);
+    if (kind_ == CoderKind::pixel)
+        codePixelByPixel(*errors_, rowPixels, codes, shown);
+    else
+        optimal_->codeRow(*errors_, rowPixels, codes, shown);
+    keepRemainingError(target, shown, y);
 }

@@ -1,6 +1,13 @@
+// The steady term's sums in the compiler's vectors, which no call passes:
+// the warning that such calls would differ without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "encoder/source_errors.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 void sourceRowFromRgb24(const std::uint8_t* rgb, SourceRow& row)
@@ -61,4 +68,58 @@ void rowErrors(const SourceRow& row, RowErrors& errors)
         copyErrors(eightBitLines, row, errors);
     else
         copyErrors(fiveBitLines, row, errors);
+}
+
+SteadyLines steadyLines(SourceDepth depth, double weight)
+{
+    // The distance of two shown values on the scale of componentError.
+    double step = depth == SourceDepth::eightBits ? 17.0 * 17.0 / 12 : 31.0 * 31.0 / 40;
+    SteadyLines lines;
+    for (int before = 0; before < 16; ++before)
+        for (int value = 0; value < 16; ++value) {
+            double cost = std::min<double>(maxComponentCost, weight * step * (value - before) * (value - before));
+            lines.line[before][value] = static_cast<std::uint16_t>(std::lround(cost));
+        }
+    return lines;
+}
+
+namespace {
+
+// All 16 lanes of a still column's line added, none of a moved one's: a
+// mask rather than a branch, as still and moved columns mix at random in
+// noise. The costs stay below 2^15, so signed lanes serve (SSE2 has their
+// minimum), eight to a vector as every x86 has them.
+using Lanes = std::int16_t __attribute__((vector_size(16)));
+
+void addLine(std::uint16_t (&errors)[16], const std::uint16_t (&line)[16], Lanes mask)
+{
+    for (int half = 0; half < 16; half += 8) {
+        Lanes sum, add;
+        std::memcpy(&sum, errors + half, sizeof sum);
+        std::memcpy(&add, line + half, sizeof add);
+        sum += add & mask;
+        sum = sum < maxComponentCost ? sum : maxComponentCost;
+        std::memcpy(errors + half, &sum, sizeof sum);
+    }
+}
+
+// -1 (every bit) where the column is still, 0 where it moved.
+std::int16_t stillMask(const SourceRow& row, const SourceRow& before, int x)
+{
+    int moved = std::max({std::abs(row.red[x] - before.red[x]), std::abs(row.green[x] - before.green[x]),
+                          std::abs(row.blue[x] - before.blue[x])});
+    return static_cast<std::int16_t>(-(moved < stillBelow(row.depth)));
+}
+
+}  // namespace
+
+void addSteadyTerm(const SteadyLines& lines, const SourceRow& row, const RowBefore& before, RowErrors& errors)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        Lanes mask = Lanes{} + stillMask(row, before.source, x);
+        auto& component = errors.pixel[x].component;
+        addLine(component[componentRed], lines.line[before.shown[x].red & 15], mask);
+        addLine(component[componentGreen], lines.line[before.shown[x].green & 15], mask);
+        addLine(component[componentBlue], lines.line[before.shown[x].blue & 15], mask);
+    }
 }

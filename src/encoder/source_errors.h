@@ -61,6 +61,34 @@ struct RowErrors {
 
 void rowErrors(const SourceRow& row, RowErrors& errors);
 
+// ---- The steady term, which keeps still parts of a movie still: at a
+// column whose source moved by less than `stillBelow` in every component
+// since the frame before (8 on 8 bits, 1 on 5), each component's errors
+// gain weight x the squared distance of the value to the one the display
+// showed there in that frame, on the scale of componentError. It stays a
+// sum of one term per component, as the coders' costs must. A cost is kept
+// at most maxComponentCost, so that a pixel's still fits 14 bits.
+inline constexpr int maxComponentCost = ((1 << 14) - 1) / 3;
+static_assert(maxPixelError <= 3 * maxComponentCost);
+
+constexpr int stillBelow(SourceDepth depth) { return depth == SourceDepth::eightBits ? 8 : 1; }
+
+// [value shown before][value]: the steady term at a weight.
+struct SteadyLines {
+    alignas(32) std::uint16_t line[16][16];
+};
+
+SteadyLines steadyLines(SourceDepth depth, double weight);
+
+// The frame before at a row: its source and what the display showed.
+struct RowBefore {
+    const SourceRow& source;
+    const Rgb4* shown;  // 320 colours
+};
+
+// Adds the steady term to the errors of a row whose source is `row`.
+void addSteadyTerm(const SteadyLines& lines, const SourceRow& row, const RowBefore& before, RowErrors& errors);
+
 // The error of showing the colour at a column.
 inline int shownError(const PixelErrors& errors, Rgb4 shown)
 {

@@ -16,6 +16,13 @@ PlaybackRate playbackRate(const TarvexHeader& header)
     return rate;
 }
 
+std::string beyondStockAmiga(const TarvexHeader& header)
+{
+    if (header.samplesPerFrame <= 0 || header.period >= shortestStockPeriod) return "";
+    return "Paula plays periods from " + std::to_string(shortestStockPeriod) + " up, not " +
+           std::to_string(header.period) + " (" + std::to_string(highestStockRate) + " Hz at most)";
+}
+
 void unpackPlaneRow(const PlaneRow& row, CodeRow& codes)
 {
     for (int x = 0; x < rowPixels; ++x) {

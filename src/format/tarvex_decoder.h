@@ -25,6 +25,9 @@ inline constexpr double fallbackFrameRate = 25;  // for playback when the header
 
 PlaybackRate playbackRate(const TarvexHeader& header);
 
+// Why a stock Amiga does not play the file as it stands; "" when it does.
+std::string beyondStockAmiga(const TarvexHeader& header);
+
 // Bit p of the code of pixel 8k + j comes from bit 7 - j of byte 40p + k.
 void unpackPlaneRow(const PlaneRow& row, CodeRow& codes);
 

@@ -53,6 +53,9 @@ using FileHeader = std::array<std::uint8_t, fileHeaderBytes>;
 // the NTSC colour clock; a record holds the samples of one frame's time,
 // rounded down to an even count (the player moves words).
 inline constexpr std::int32_t colourClockHz = 3579545;
+// Paula on a stock Amiga plays periods from 124 up, sample rates up to 28867 Hz.
+inline constexpr int shortestStockPeriod = 124;
+inline constexpr std::int32_t highestStockRate = colourClockHz / shortestStockPeriod;
 std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate);
 std::int16_t periodFor(std::int16_t sampleRate);
 

@@ -29,7 +29,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
     F(SDL_DestroyWindow) F(SDL_GetDesktopDisplayMode) F(SDL_InitSubSystem) F(SDL_PeepEvents) F(SDL_PumpEvents)  \
     F(SDL_QuitSubSystem) F(SDL_RenderClear) F(SDL_RenderCopy) F(SDL_RenderPresent) F(SDL_RenderSetIntegerScale) \
     F(SDL_RenderSetLogicalSize) F(SDL_SetHint) F(SDL_SetWindowTitle) F(SDL_StartTextInput) F(SDL_StopTextInput) \
-    F(SDL_UpdateTexture)
+    F(SDL_UpdateTexture) F(SDL_GetRendererOutputSize) F(SDL_GetWindowFlags) F(SDL_SetWindowFullscreen)
 
 namespace {
 
@@ -54,11 +54,12 @@ bool loadSdl()
     return complete;
 }
 
-int scaleFor(int width, int height)
+void firstSdlWindowSize(const PixelWindow& window, int& width, int& height)
 {
     SDL_DisplayMode desktop;
-    if (sdl.SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 2;
-    return windowScale(width, height, desktop.w, desktop.h);
+    // Without the desktop's size, a screen too small for three times the pixels.
+    if (sdl.SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
+    firstWindowSize(window, desktop.w, desktop.h, width, height);
 }
 
 void closeSdlWindow(PixelWindow& window)
@@ -79,7 +80,16 @@ void showSdlWindow(PixelWindow& window)
     auto* texture = static_cast<SDL_Texture*>(window.texture);
     sdl.SDL_UpdateTexture(texture, nullptr, window.pixels, window.width * 4);
     sdl.SDL_RenderClear(renderer);
-    sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (window.shape.resizable) {
+        // The picture where it fits at its shape, black around it.
+        int width = 0, height = 0;
+        sdl.SDL_GetRendererOutputSize(renderer, &width, &height);
+        PictureArea area = pictureArea(window, width, height);
+        SDL_Rect to{area.left, area.top, area.width, area.height};
+        sdl.SDL_RenderCopy(renderer, texture, nullptr, &to);
+    } else {
+        sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    }
     // SDL's software present waits for the server to take the picture.
     sdl.SDL_RenderPresent(renderer);
 }
@@ -95,9 +105,10 @@ bool openSdlWindow(PixelWindow& window, const char* title)
     // The renderer draws in software; presenting through a hidden OpenGL
     // texture instead costs more than the drawing (llvmpipe under Xvfb).
     sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    int width = window.width, height = window.height, scale = scaleFor(width, height);
-    SDL_Window* sdlWindow = sdl.SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                                                 height * scale, 0);
+    int width = window.width, height = window.height, windowWidth, windowHeight;
+    firstSdlWindowSize(window, windowWidth, windowHeight);
+    SDL_Window* sdlWindow = sdl.SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
+                                                 windowHeight, window.shape.resizable ? SDL_WINDOW_RESIZABLE : 0);
     SDL_Renderer* renderer = sdlWindow ? sdl.SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     SDL_Texture* texture = renderer ? sdl.SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
                                                             SDL_TEXTUREACCESS_STREAMING, width, height)
@@ -110,8 +121,10 @@ bool openSdlWindow(PixelWindow& window, const char* title)
         closeSdlWindow(window);
         return false;
     }
-    sdl.SDL_RenderSetLogicalSize(renderer, width, height);
-    sdl.SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    if (!window.shape.resizable) {
+        sdl.SDL_RenderSetLogicalSize(renderer, width, height);
+        sdl.SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    }
     sdl.SDL_StartTextInput();
     showSdlWindow(window);  // the window shows what is in it only after a present
     return true;
@@ -124,6 +137,13 @@ void setSdlWindowTitle(PixelWindow& window, const char* title)
     sdl.SDL_SetWindowTitle(static_cast<SDL_Window*>(window.window), title);
 }
 
+void toggleSdlFullscreen(PixelWindow& window)
+{
+    auto* sdlWindow = static_cast<SDL_Window*>(window.window);
+    bool full = (sdl.SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    sdl.SDL_SetWindowFullscreen(sdlWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 void fetchSdlEvents(PixelWindow&) { sdl.SDL_PumpEvents(); }
 
 int keyOf(const SDL_KeyboardEvent& key)
@@ -132,11 +152,15 @@ int keyOf(const SDL_KeyboardEvent& key)
     case SDLK_ESCAPE: return keyEscape;
     case SDLK_LEFT: return keyLeft;
     case SDLK_RIGHT: return keyRight;
+    case SDLK_UP: return keyUp;
+    case SDLK_DOWN: return keyDown;
+    case SDLK_HOME: return keyHome;
+    case SDLK_END: return keyEnd;
     default: return keyOther;
     }
 }
 
-int nextSdlKey(PixelWindow&)
+int nextSdlKey(PixelWindow& window)
 {
     SDL_Event event;
     while (sdl.SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -149,6 +173,10 @@ int nextSdlKey(PixelWindow&)
             if (event.key.keysym.sym >= SDLK_SPACE && event.key.keysym.sym < SDLK_DELETE) break;
             return keyOf(event.key);
         case SDL_QUIT: return keyClose;
+        case SDL_WINDOWEVENT:
+            // A window of a new size shows its picture placed anew.
+            if (window.shape.resizable && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) showSdlWindow(window);
+            break;
         default: break;
         }
     }
@@ -157,5 +185,5 @@ int nextSdlKey(PixelWindow&)
 
 }  // namespace
 
-const WindowProvider sdlWindowProvider = {openSdlWindow,     sdlWindowReady, showSdlWindow, setSdlWindowTitle,
-                                          fetchSdlEvents,    nextSdlKey,     closeSdlWindow};
+const WindowProvider sdlWindowProvider = {openSdlWindow,  sdlWindowReady, showSdlWindow,  setSdlWindowTitle,
+                                          toggleSdlFullscreen, fetchSdlEvents, nextSdlKey, closeSdlWindow};

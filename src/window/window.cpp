@@ -6,6 +6,7 @@
 #include "window/window_provider.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -19,12 +20,32 @@ int windowScale(int width, int height, int screenWidth, int screenHeight)
     return screenWidth >= 3 * width + 64 && screenHeight >= 3 * height + 96 ? 3 : 2;
 }
 
-bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels)
+// Width of the pixels as shown, in unscaled screen pixels.
+static double shownWidth(const PixelWindow& window) { return window.width * window.shape.pixelAspect; }
+
+void firstWindowSize(const PixelWindow& window, int screenWidth, int screenHeight, int& width, int& height)
+{
+    int scale = windowScale(static_cast<int>(std::lround(shownWidth(window))), window.height, screenWidth, screenHeight);
+    width = static_cast<int>(std::lround(scale * shownWidth(window)));
+    height = scale * window.height;
+}
+
+PictureArea pictureArea(const PixelWindow& window, int windowWidth, int windowHeight)
+{
+    double scale = std::min(windowWidth / shownWidth(window), static_cast<double>(windowHeight) / window.height);
+    int width = std::clamp(static_cast<int>(std::lround(scale * shownWidth(window))), 1, std::max(windowWidth, 1));
+    int height = std::clamp(static_cast<int>(std::lround(scale * window.height)), 1, std::max(windowHeight, 1));
+    return PictureArea{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+}
+
+bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels,
+                     WindowShape shape)
 {
     closePixelWindow(window);
     window.pixels = pixels;
     window.width = width;
     window.height = height;
+    window.shape = shape;
     window.nextShow = 0;  // the first frame is shown as soon as it is there
     window.nextFetch = 0;
     if (!displayAvailable()) return false;
@@ -65,6 +86,11 @@ void setPixelWindowTitle(PixelWindow& window, const char* title)
     if (windowIsOpen(window)) window.provider->setTitle(window, title);
 }
 
+void togglePixelWindowFullscreen(PixelWindow& window)
+{
+    if (windowIsOpen(window) && window.shape.resizable) window.provider->toggleFullscreen(window);
+}
+
 int pollWindowKey(PixelWindow& window)
 {
     if (!windowIsOpen(window)) return noKey;
@@ -90,7 +116,7 @@ void closePixelWindow(PixelWindow& window)
 PixelWindow::PixelWindow(PixelWindow&& other) noexcept
     : provider(std::exchange(other.provider, nullptr)), window(std::exchange(other.window, nullptr)),
       renderer(std::exchange(other.renderer, nullptr)), texture(std::exchange(other.texture, nullptr)),
-      pixels(other.pixels), width(other.width), height(other.height), nextShow(other.nextShow),
+      pixels(other.pixels), width(other.width), height(other.height), shape(other.shape), nextShow(other.nextShow),
       nextFetch(other.nextFetch)
 {
 }
@@ -106,6 +132,7 @@ PixelWindow& PixelWindow::operator=(PixelWindow&& other) noexcept
     pixels = other.pixels;
     width = other.width;
     height = other.height;
+    shape = other.shape;
     nextShow = other.nextShow;
     nextFetch = other.nextFetch;
     return *this;

@@ -6,8 +6,8 @@
 #include "window/window.h"
 
 struct WindowProvider {
-    // Opens the window black, the pixels (set with their size) scaled up
-    // by windowScale; false when it cannot.
+    // Opens the window black at firstWindowSize, the pixels set with their
+    // size and shape; false when it cannot.
     bool (*open)(PixelWindow& window, const char* title);
     // Whether the server has done with the showing before, so a new one
     // would not have to wait for it.
@@ -15,6 +15,7 @@ struct WindowProvider {
     // Shows the pixels, after waiting for the showing before when needed.
     void (*show)(PixelWindow& window);
     void (*setTitle)(PixelWindow& window, const char* title);
+    void (*toggleFullscreen)(PixelWindow& window);
     // Moves what the server has sent into the provider's queue.
     void (*fetchEvents)(PixelWindow& window);
     // The next key in that queue, or noKey.
@@ -28,3 +29,10 @@ extern const WindowProvider sdlWindowProvider;
 // The scale for a picture of this size on a screen of that size: 3 where
 // it fits with room for a frame, otherwise 2.
 int windowScale(int width, int height, int screenWidth, int screenHeight);
+
+// The window's size when it opens: the pixels at their shape, scaled by
+// windowScale; square pixels take exactly that many screen pixels each.
+void firstWindowSize(const PixelWindow& window, int screenWidth, int screenHeight, int& width, int& height);
+
+// The picture as large as fits a window of that size at its shape, centred.
+PictureArea pictureArea(const PixelWindow& window, int windowWidth, int windowHeight);

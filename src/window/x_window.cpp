@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -31,7 +32,8 @@
     F(XCreateWindow)                                                                                         \
     F(XEventsQueued) F(XFlush) F(XFreeGC) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym) F(XLookupString)      \
     F(XMapWindow) F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler)            \
-    F(XSetWMHints) F(XSetWMNormalHints) F(XSync)
+    F(XSetWMHints) F(XSetWMNormalHints) F(XSync)                                                             \
+    F(XClearWindow) F(XFree) F(XGetWindowProperty) F(XMoveResizeWindow) F(XRaiseWindow) F(XSendEvent)
 #define TARV_XEXT_FUNCTIONS(F) \
     F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
 #define TARV_XRENDER_FUNCTIONS(F)                                                                     \
@@ -73,9 +75,25 @@ bool loadX()
     return complete;
 }
 
-enum AtomName { wmProtocols, wmDeleteWindow, netWmName, netWmPid, utf8String, atomCount };
-const char* atomNames[atomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "_NET_WM_PID",
-                                    "UTF8_STRING"};
+enum AtomName {
+    wmProtocols,
+    wmDeleteWindow,
+    netWmName,
+    netWmPid,
+    utf8String,
+    netWmState,
+    netWmStateFullscreen,
+    netSupportingWmCheck,
+    atomCount
+};
+const char* atomNames[atomCount] = {"WM_PROTOCOLS",  "WM_DELETE_WINDOW", "_NET_WM_NAME",
+                                    "_NET_WM_PID",   "UTF8_STRING",      "_NET_WM_STATE",
+                                    "_NET_WM_STATE_FULLSCREEN", "_NET_SUPPORTING_WM_CHECK"};
+
+// Where a window stands on the screen, and its size.
+struct Placing {
+    int left, top, width, height;
+};
 
 struct XWindow {
     Display* display = nullptr;
@@ -91,7 +109,10 @@ struct XWindow {
     bool inFlight = false;    // a shared put whose completion has not come
     bool shown = false;       // the picture holds pixels
     int typed = noKey;  // the text of a key whose own value went first
-    int scale = 2;
+    Placing placing{};  // as the server last said
+    PictureArea area{};  // where the picture stands in the window
+    bool coversScreen = false;  // made fullscreen without a window manager
+    Placing beforeCovering{};
     Atom atoms[atomCount] = {};
     int (*previousErrorHandler)(Display*, XErrorEvent*) = nullptr;
 };
@@ -213,18 +234,25 @@ void writeTitle(XWindow& w, const char* title)
 void setXWindowTitle(PixelWindow& window, const char* title) { writeTitle(stateOf(window), title); }
 
 // What a window manager needs: the close button as a message, a fixed
-// size, focus for the keys, and whose window it is.
-void describeWindow(XWindow& w, const char* title, int x0, int y0, int width, int height)
+// size (or, resizable, one no smaller than the pixels at their shape),
+// focus for the keys, and whose window it is.
+void describeWindow(XWindow& w, const PixelWindow& window, const char* title)
 {
     Display* display = w.display;
     x.XChangeProperty(display, w.window, w.atoms[wmProtocols], XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&w.atoms[wmDeleteWindow]), 1);
     XSizeHints size{};
-    size.flags = USPosition | PMinSize | PMaxSize;  // centred, as SDL asks for it
-    size.x = x0;
-    size.y = y0;
-    size.min_width = size.max_width = width;
-    size.min_height = size.max_height = height;
+    size.flags = USPosition | PMinSize;  // centred, as SDL asks for it
+    size.x = w.placing.left;
+    size.y = w.placing.top;
+    if (window.shape.resizable) {
+        size.min_width = static_cast<int>(std::lround(window.width * window.shape.pixelAspect));
+        size.min_height = window.height;
+    } else {
+        size.flags |= PMaxSize;
+        size.min_width = size.max_width = w.placing.width;
+        size.min_height = size.max_height = w.placing.height;
+    }
     x.XSetWMNormalHints(display, w.window, &size);
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
@@ -243,20 +271,33 @@ void describeWindow(XWindow& w, const char* title, int x0, int y0, int width, in
     writeTitle(w, title);
 }
 
-// The pixmap that holds the pixels, and the pictures that scale it into
-// the window: each screen pixel takes the pixel under its centre.
-void makePictures(XWindow& w, int width, int height)
+// The picture's place in a window of the size the server last said, and
+// the scaling into it: each screen pixel takes the pixel under its centre.
+void placePicture(XWindow& w, const PixelWindow& window)
+{
+    w.area = pictureArea(window, w.placing.width, w.placing.height);
+    // Rounded, not cut as XDoubleToFixed does: the error of the step adds
+    // up over the window's width.
+    auto fixed = [](double value) { return static_cast<XFixed>(std::lround(value * 65536)); };
+    XFixed one = fixed(1);
+    XFixed across = fixed(static_cast<double>(window.width) / w.area.width);
+    XFixed down = fixed(static_cast<double>(window.height) / w.area.height);
+    XTransform fromWindow = {{{across, 0, 0}, {0, down, 0}, {0, 0, one}}};
+    x.XRenderSetPictureTransform(w.display, w.scaledPicture, &fromWindow);
+}
+
+// The pixmap that holds the pixels, and the pictures that scale it into the window.
+void makePictures(XWindow& w, const PixelWindow& window)
 {
     Display* display = w.display;
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
-    w.picture = x.XCreatePixmap(display, w.window, static_cast<unsigned>(width), static_cast<unsigned>(height), 24);
+    w.picture = x.XCreatePixmap(display, w.window, static_cast<unsigned>(window.width),
+                                static_cast<unsigned>(window.height), 24);
     w.gc = x.XCreateGC(display, w.picture, 0, nullptr);
     XRenderPictFormat* format = x.XRenderFindVisualFormat(display, visual);
     w.scaledPicture = x.XRenderCreatePicture(display, w.picture, format, 0, nullptr);
     w.windowPicture = x.XRenderCreatePicture(display, w.window, format, 0, nullptr);
-    XFixed one = XDoubleToFixed(1), step = XDoubleToFixed(1.0 / w.scale);
-    XTransform fromWindow = {{{step, 0, 0}, {0, step, 0}, {0, 0, one}}};
-    x.XRenderSetPictureTransform(display, w.scaledPicture, &fromWindow);
+    placePicture(w, window);
 }
 
 void closeXWindow(PixelWindow& window)
@@ -292,17 +333,19 @@ bool openXWindow(PixelWindow& window, const char* title)
         return false;
     }
     int screen = DefaultScreen(display);
-    w->scale = windowScale(window.width, window.height, DisplayWidth(display, screen), DisplayHeight(display, screen));
-    int width = window.width * w->scale, height = window.height * w->scale;
-    int left = (DisplayWidth(display, screen) - width) / 2, top = (DisplayHeight(display, screen) - height) / 2;
+    Placing& p = w->placing;
+    firstWindowSize(window, DisplayWidth(display, screen), DisplayHeight(display, screen), p.width, p.height);
+    p.left = (DisplayWidth(display, screen) - p.width) / 2;
+    p.top = (DisplayHeight(display, screen) - p.height) / 2;
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(display, screen);  // black until the first picture
-    attributes.event_mask = KeyPressMask | ExposureMask;
-    w->window = x.XCreateWindow(display, RootWindow(display, screen), left, top, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+    attributes.background_pixel = BlackPixel(display, screen);  // black until the first picture, and around it
+    // A window that takes any size hears of its new sizes.
+    attributes.event_mask = KeyPressMask | ExposureMask | (window.shape.resizable ? StructureNotifyMask : 0);
+    w->window = x.XCreateWindow(display, RootWindow(display, screen), p.left, p.top, static_cast<unsigned>(p.width),
+                                static_cast<unsigned>(p.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                 CWBackPixel | CWEventMask, &attributes);
-    describeWindow(*w, title, left, top, width, height);
-    makePictures(*w, window.width, window.height);
+    describeWindow(*w, window, title);
+    makePictures(*w, window);
     if (!makeImage(*w, window.width, window.height)) {
         closeXWindow(window);
         return false;
@@ -315,9 +358,72 @@ bool openXWindow(PixelWindow& window, const char* title)
 // The pixmap into the window, scaled up.
 void drawWindow(XWindow& w)
 {
-    auto width = static_cast<unsigned>(w.image->width * w.scale);
-    auto height = static_cast<unsigned>(w.image->height * w.scale);
-    x.XRenderComposite(w.display, PictOpSrc, w.scaledPicture, None, w.windowPicture, 0, 0, 0, 0, 0, 0, width, height);
+    const PictureArea& a = w.area;
+    x.XRenderComposite(w.display, PictOpSrc, w.scaledPicture, None, w.windowPicture, 0, 0, 0, 0, a.left, a.top,
+                       static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    x.XFlush(w.display);
+}
+
+// The window took a new place or size: the picture is placed anew in a
+// cleared window, so that what stood outside it goes.
+void movedOrSized(XWindow& w, const PixelWindow& window, const XConfigureEvent& event)
+{
+    bool sized = event.width != w.placing.width || event.height != w.placing.height;
+    w.placing = Placing{event.x, event.y, event.width, event.height};
+    if (!sized) return;
+    placePicture(w, window);
+    x.XClearWindow(w.display, w.window);
+    if (w.shown) drawWindow(w);
+}
+
+// True when a window manager of today (one that keeps the EWMH's check
+// window on the root) stands by to make windows fullscreen.
+bool hasWindowManager(XWindow& w)
+{
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* data = nullptr;
+    Window root = DefaultRootWindow(w.display);
+    bool found = x.XGetWindowProperty(w.display, root, w.atoms[netSupportingWmCheck], 0, 1, False, XA_WINDOW, &type,
+                                      &format, &count, &left, &data) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (data) x.XFree(data);
+    return found;
+}
+
+void moveAndSize(XWindow& w, const Placing& p)
+{
+    x.XMoveResizeWindow(w.display, w.window, p.left, p.top, static_cast<unsigned>(p.width),
+                        static_cast<unsigned>(p.height));
+}
+
+// A window manager is asked to toggle the window's fullscreen state;
+// without one, the window covers the screen itself, above the others.
+void toggleXFullscreen(PixelWindow& window)
+{
+    XWindow& w = stateOf(window);
+    if (hasWindowManager(w)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w.window;
+        event.xclient.message_type = w.atoms[netWmState];
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // toggle
+        event.xclient.data.l[1] = static_cast<long>(w.atoms[netWmStateFullscreen]);
+        event.xclient.data.l[3] = 1;  // asked by an application
+        x.XSendEvent(w.display, DefaultRootWindow(w.display), False,
+                     SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else if (w.coversScreen) {
+        moveAndSize(w, w.beforeCovering);
+        w.coversScreen = false;
+    } else {
+        int screen = DefaultScreen(w.display);
+        w.beforeCovering = w.placing;
+        moveAndSize(w, Placing{0, 0, DisplayWidth(w.display, screen), DisplayHeight(w.display, screen)});
+        x.XRaiseWindow(w.display, w.window);
+        w.coversScreen = true;
+    }
     x.XFlush(w.display);
 }
 
@@ -370,6 +476,10 @@ int keyPressed(XWindow& w, XKeyEvent& key)
     case XK_Escape: own = keyEscape; break;
     case XK_Left: own = keyLeft; break;
     case XK_Right: own = keyRight; break;
+    case XK_Up: own = keyUp; break;
+    case XK_Down: own = keyDown; break;
+    case XK_Home: own = keyHome; break;
+    case XK_End: own = keyEnd; break;
     default: own = plain >= XK_space && plain <= XK_asciitilde ? noKey : keyOther; break;
     }
     if (own == noKey) return typed;
@@ -389,6 +499,8 @@ int nextXKey(PixelWindow& window)
         } else if (event.type == Expose) {
             // The black background stands before the first picture.
             if (event.xexpose.count == 0 && w.shown) drawWindow(w);
+        } else if (event.type == ConfigureNotify) {
+            movedOrSized(w, window, event.xconfigure);
         } else if (event.type == ClientMessage) {
             if (event.xclient.message_type == w.atoms[wmProtocols] &&
                 static_cast<Atom>(event.xclient.data.l[0]) == w.atoms[wmDeleteWindow])
@@ -402,5 +514,5 @@ int nextXKey(PixelWindow& window)
 
 }  // namespace
 
-const WindowProvider xWindowProvider = {openXWindow, xWindowReady, showXWindow, setXWindowTitle,
-                                        fetchXEvents, nextXKey, closeXWindow};
+const WindowProvider xWindowProvider = {openXWindow,  xWindowReady, showXWindow, setXWindowTitle, toggleXFullscreen,
+                                        fetchXEvents, nextXKey,     closeXWindow};

@@ -90,7 +90,7 @@ long allocationsOfTarvmakeFrames(int frames, bool optimal)
         TarvexSink sink(space.path("out.trv"), format);
         ConverterInputs kept(space.folder, format);
         ToggleChain chain;
-        FrameRing ring(shape, 4, [&] { return makeFrameCoder(options, chain); });
+        FrameRing ring(shape, 4, [&] { return makeFrameCoder(options, pictureArea(shape.placement, shape.height), chain); });
         auto write = [&](const FrameSlot& slot) {
             sink.writeRecord(slot.image, slot.sound.data());
             kept.writeFrame(slot.words.data(), slot.sound.data());

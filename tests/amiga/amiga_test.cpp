@@ -1,7 +1,8 @@
 // TarvPlay on an emulated A500 (tools/amiga-run, fs-uae under Xvfb): the held
-// frame's screen against `tarvplay --frames`, the sound blocks and period that
-// the player counts, and a bad file's line; amiga-run's own ends (a display
-// that never answers, the script killed outright) and the film's names.
+// frame's screen against `tarvplay --aspect square --frames`, the sound
+// blocks and period that the player counts, and a bad file's line;
+// amiga-run's own ends (a display that never answers, the script killed
+// outright) and the film's names.
 
 #include "support/child_process.h"
 #include "support/movie_fixture.h"
@@ -12,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -46,6 +49,7 @@ struct AmigaCase {
     bool ntsc;
     int frame;  // held and compared; 0 plays the file to its end
     int slow;   // video frames that every whole record takes to read, 0 for the emulator's own speed
+    bool doubled;  // DOUBLE: every line shown twice
 };
 
 void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
@@ -176,15 +180,22 @@ protected:
         return runProgram("/usr/bin/env", command, "", 120);
     }
 
-    // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames writes it.
-    void expectShotShows(const std::string& trv, int frame, int height)
+    // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames
+    // writes it, each row twice when doubled.
+    void expectShotShows(const std::string& trv, int frame, int height, bool doubled = false)
     {
-        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--frames", space.path("frames"), trv}, "");
+        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--aspect", "square", "--frames", space.path("frames"), trv}, "");
         ASSERT_EQ(reference.status, 0) << reference.output;
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
         Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
+        if (doubled) {
+            Bytes rows;
+            for (std::size_t at = 0; at < expected.size(); at += 320 * 3)
+                for (int twice = 0; twice < 2; ++twice) rows.insert(rows.end(), expected.begin() + static_cast<std::ptrdiff_t>(at), expected.begin() + static_cast<std::ptrdiff_t>(at + 320 * 3));
+            expected = rows;
+        }
         EXPECT_EQ(firstDifference(expected, shot), "");
     }
 
@@ -206,6 +217,7 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 
     std::vector<std::string> arguments{c.ntsc ? "--ntsc" : "--pal"};
     if (c.slow) arguments.insert(arguments.end(), {"--slow", std::to_string(c.slow)});
+    if (c.doubled) arguments.push_back("--double");
     if (c.frame) arguments.insert(arguments.end(), {"--frame", std::to_string(c.frame), "--screenshot", space.path("shot.png")});
     arguments.push_back(trv);
     ProgramResult run = amigaRun(arguments);
@@ -223,13 +235,12 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     EXPECT_EQ(counted, blocks) << run.output;
     EXPECT_EQ(shown + late, blocks) << run.output;
     if (c.slow) {
-        // A disk too slow for the film: pictures go, the sound stays but for
-        // a block of silence when a whole read is tried again. The emulated
-        // disk reads in the host's time, so a loaded host makes it slower
-        // still and costs more of those blocks: how many is the host's.
-        EXPECT_GT(late, 0) << run.output;
-        EXPECT_GT(shown, 0) << run.output;
-        EXPECT_LT(gaps, counted / 2) << run.output;
+        // A disk too slow for the film: pictures go, spread over the film, and
+        // the sound stays whole. The reader runs as far ahead as its buffers
+        // go, so a whole read that takes n video frames costs no sound; at
+        // least 0.8 of one picture in n is shown.
+        EXPECT_GE(10 * shown * c.slow, 8 * frames) << run.output;
+        EXPECT_EQ(gaps, 0) << run.output;
     }
     EXPECT_EQ(played, playedPeriod(period, samples, c.ntsc)) << run.output;
     EXPECT_STREQ(mode, c.ntsc ? "NTSC" : "PAL");
@@ -237,34 +248,75 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     if (!c.frame) return;
 
     EXPECT_NE(run.output.find("TarvPlay: holding frame " + std::to_string(c.frame) + "\n"), std::string::npos) << run.output;
-    expectShotShows(trv, c.frame, height);
+    expectShotShows(trv, c.frame, height, c.doubled);
 }
 
 const AmigaCase cases[] = {
-    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0},
-    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0},
-    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0},
-    {"movie_start", Source::Movie, {}, false, 1, 0},
-    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0},
-    {"movie_end", Source::Movie, {}, false, movieFrames, 0},
-    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0},
-    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0},
-    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0},
-    {"slow_disk", Source::Movie, {}, false, 0, 3},
+    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false},
+    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0, false},
+    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0, false},
+    {"movie_start", Source::Movie, {}, false, 1, 0, false},
+    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0, false},
+    {"movie_end", Source::Movie, {}, false, movieFrames, 0, false},
+    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0, false},
+    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0, false},
+    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0, false},
+    // A disk that takes n video frames for a whole record, for a film that needs
+    // one every 2 (25 a second on PAL).
+    {"slow_2", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 2, false},
+    {"slow_4", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 4, false},
+    {"slow_8", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 8, false},
+    // 128 lines doubled fill the PAL screen, past line 255; 100 the NTSC one.
+    {"double_128_pal", Source::Pattern, {128, 882, 162, 1, 3}, false, 2, 0, true},
+    {"double_100_ntsc", Source::Pattern, {100, 882, 162, 2, 3}, true, 3, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<AmigaCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AmigaRun, BadFileSaysWhatIsWrongAndEnds)
+// Files the player refuses, or plays otherwise than as they say, with its lines.
+struct EndCase {
+    const char* name;
+    Shape shape;
+    int height;      // written into the header after the records are made, 0 to keep it
+    int cutBytes;    // taken off the end of the file
+    int status;      // of amiga-run: 0 when the player played the film
+    const char* lines[2];
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class AmigaEnds : public AmigaRun, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(AmigaEnds, SaysWhatItDoes)
 {
-    Bytes file = patternFile({200, 320, 447, 1, 1});
-    file[10] = 0x01, file[11] = 0x2C;  // 300 lines
-    ASSERT_TRUE(writeFileBytes(space.path("bad.trv"), file));
-    ProgramResult run = amigaRun({space.path("bad.trv")});
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("TarvPlay: bad.trv: the height is not 1 to 216 but 300\n"), std::string::npos) << run.output;
+    const EndCase& c = GetParam();
+    Bytes file = patternFile(c.shape);
+    if (c.height) file[10] = static_cast<std::uint8_t>(c.height >> 8), file[11] = static_cast<std::uint8_t>(c.height & 0xFF);
+    file.resize(file.size() - static_cast<std::size_t>(c.cutBytes));
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), file));
+    ProgramResult run = amigaRun({"--pal", space.path("film.trv")});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (const char* line : c.lines)
+        if (line) {
+            EXPECT_NE(run.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.output;
+        }
 }
+
+const EndCase endCases[] = {
+    {"height_300", {200, 320, 447, 1, 1}, 300, 0, 1, {"TarvPlay: film.trv: the height is not 1 to 216 but 300", nullptr}},
+    // About 14 400 sound interrupts a second: the pictures play at 25 a second, silent.
+    {"sound_storm", {1, 2, 124, 1, 5}, 0, 0, 0,
+     {"TarvPlay: film.trv: period 124 and 2 samples per frame give no frame rate from 1 to 100 per second: "
+      "playing at 25 frames per second without sound",
+      "TarvPlay: shown 5 frames, 0 late, 5 sound blocks, 0 gaps, period 443 PAL"}},
+    {"cut_last_record", {100, 882, 162, 2, 4}, 0, 1000, 0,
+     {"TarvPlay: film.trv: ends inside frame 4: plays the 3 whole frames",
+      "TarvPlay: shown 3 frames, 0 late, 3 sound blocks, 0 gaps, period 161 PAL"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulated, AmigaEnds, testing::ValuesIn(endCases),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A film of 1.5 GB (31 000 records, sparse but for one) whose record 30 000
 // lies past 2^30 bytes: HOLD goes straight to it, as the records have one size.
@@ -288,10 +340,95 @@ TEST_F(AmigaRun, HoldsAFrameOfAFilmPastOneGigabyte)
 
     ProgramResult run = amigaRun({"--pal", "--frame", std::to_string(held), "--screenshot", space.path("shot.png"), big});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("TarvPlay: playing, frames 31000\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: playing, frames 31000, record buffers "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: holding frame 30000\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps"), std::string::npos) << run.output;
     expectShotShows(space.path("one.trv"), 1, shape.height);
+}
+
+// Escape ends the first film and nothing more: it reaches neither the Shell,
+// which runs the command typed next, nor the second player, which plays the
+// film whole.
+TEST_F(AmigaRun, EscapeEndsOneFilmAndTheShellRunsTheNextCommand)
+{
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), patternFile({20, 320, 447, 1, 6})));
+    ProgramResult run = amigaRun({"--pal", "--frame", "2", "--again", space.path("film.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::size_t first = run.output.find("TarvPlay: shown 1 frames, 0 late, 1 sound blocks, 0 gaps, period 443 PAL\n");
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: shown 6 frames, 0 late, 6 sound blocks, 0 gaps, period 443 PAL\n", first),
+              std::string::npos) << run.output;
+}
+
+// The frequency of a square wave in one channel of a float WAV of
+// interleaved stereo: its crossings between -0.02 and +0.02 over the time from
+// its first to its last loud sample; 0 when it is silent.
+double toneHz(const Bytes& wav, int channel)
+{
+    std::size_t at = 12;
+    while (at + 8 <= wav.size() && std::string(wav.begin() + static_cast<std::ptrdiff_t>(at), wav.begin() + static_cast<std::ptrdiff_t>(at) + 4) != "data")
+        at += 8 + (wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<std::size_t>(wav[at + 7]) << 24);
+    if (at + 8 > wav.size() || wav[22] != 2 || wav[34] != 32) return 0;
+    const int rate = wav[24] | wav[25] << 8 | wav[26] << 16;
+    std::vector<float> samples;
+    for (std::size_t i = at + 8 + 4 * static_cast<std::size_t>(channel); i + 4 <= wav.size(); i += 8) {
+        float value;
+        std::memcpy(&value, &wav[i], 4);
+        samples.push_back(value);
+    }
+    std::size_t first = samples.size(), last = 0, crossings = 0;
+    int side = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > 0.05f) first = std::min(first, i), last = i;
+        int now = samples[i] > 0.02f ? 1 : samples[i] < -0.02f ? -1 : side;
+        if (side && now != side) ++crossings;
+        side = now;
+    }
+    if (last <= first) return 0;
+    return crossings / 2.0 * rate / static_cast<double>(last - first);
+}
+
+// 50 frames in stereo at 22030 Hz on PAL, a tone of 1101 Hz on the left and
+// 2754 Hz on the right.
+Bytes toneFilm()
+{
+    const Shape shape{100, 882, 162, 2, 50};
+    Bytes file = patternFile(shape);
+    const std::size_t record = 240 * 100 + 2 * 882;
+    for (int frame = 0; frame < shape.frames; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 882; ++i) {
+                int period = channel ? 8 : 20;  // samples
+                int sample = (frame * 882 + i) % period < period / 2 ? 60 : -60;
+                file[14 + record * frame + 240 * 100 + 882 * channel + i] = static_cast<std::uint8_t>(sample);
+            }
+    return file;
+}
+
+constexpr double leftHz = 22030.0 / 20, rightHz = 22030.0 / 8;
+
+// Channel 0 plays the left block and channel 1 the right one, recorded from
+// Paula in real time.
+TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
+{
+    ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), toneFilm()));
+    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), space.path("stereo.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes wav = readFileBytes(space.path("sound.wav"));
+    EXPECT_NEAR(toneHz(wav, 0), leftHz, 55) << run.output;
+    EXPECT_NEAR(toneHz(wav, 1), rightHz, 140) << run.output;
+}
+
+// Started as Workbench starts a tool with a project: the film plays (its
+// sound is heard) and the start-up message comes back.
+TEST_F(AmigaRun, StartsFromWorkbenchAndAnswersTheStartUpMessage)
+{
+    if (std::string(WBSTART_AMIGA).empty()) GTEST_SKIP() << "WbStart is not built: the m68k-linux-gnu binutils are not installed";
+    ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), toneFilm()));
+    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), "--workbench", WBSTART_AMIGA, space.path("stereo.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("WbStart: the start-up message came back\n"), std::string::npos) << run.output;
+    EXPECT_NEAR(toneHz(readFileBytes(space.path("sound.wav")), 0), leftHz, 55) << run.output;
 }
 
 // Relative names run from the film's own folder, after "--": none reaches

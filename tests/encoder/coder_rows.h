@@ -95,4 +95,36 @@ inline SourceRow randomRow(std::mt19937& random, RowKind kind)
     return row;
 }
 
+// The frame before at a row for the steady term: the source moved by a
+// little noise (within the gate but where `moved` picks a column), shown
+// colours at random.
+struct FrameBefore {
+    SourceRow source;
+    ShownRow shown;
+    RowBefore row() const { return RowBefore{source, shown.pixel}; }
+};
+
+inline FrameBefore randomBefore(std::mt19937& random, const SourceRow& row)
+{
+    FrameBefore before{row, {}};
+    int top = row.depth == SourceDepth::eightBits ? 255 : 31, still = stillBelow(row.depth);
+    for (std::uint8_t* component : {before.source.red, before.source.green, before.source.blue})
+        for (int x = 0; x < rowPixels; ++x) {
+            int step = random() % 5 ? static_cast<int>(random() % still) : still + static_cast<int>(random() % 9);
+            component[x] = static_cast<std::uint8_t>(std::clamp(component[x] + (random() % 2 ? step : -step), 0, top));
+        }
+    for (Rgb4& colour : before.shown.pixel)
+        colour = Rgb4{static_cast<std::uint8_t>(random() % 16), static_cast<std::uint8_t>(random() % 16),
+                      static_cast<std::uint8_t>(random() % 16)};
+    return before;
+}
+
+// A row's errors with the steady term of the frame before added.
+inline RowErrors steadyErrorsOf(const SourceRow& row, const FrameBefore& before, double weight)
+{
+    RowErrors errors = errorsOf(row);
+    addSteadyTerm(steadyLines(row.depth, weight), row, before.row(), errors);
+    return errors;
+}
+
 }  // namespace testsupport

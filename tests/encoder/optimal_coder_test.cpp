@@ -112,15 +112,41 @@ TEST(OptimalCoder, GreedyFringesWhereTheOptimumDoesNot)
     EXPECT_GT(decodedError(errors, greedyCodes, width), 2 * bruteForceBest(errors, width));
 }
 
+// The short rows again with a steady term: a frame before that showed
+// other colours, the source still, at a weight that outweighs the error.
+TEST(OptimalCoder, ShortRowsWithTheSteadyTermReachTheBruteForceOptimum)
+{
+    constexpr int width = 5;
+    std::mt19937 random(31);
+    for (const ShortRow& row : shortRows) {
+        SourceRow source = sourceRow(row.pixels, row.depth);
+        FrameBefore before = randomBefore(random, source);
+        for (double weight : {0.1, 1.0}) {
+            RowErrors errors = steadyErrorsOf(source, before, weight);
+            unsigned best = bruteForceBest(errors, width);
+            for (OptimalKernel kernel : kernelsHere()) {
+                OptimalCoder coder(kernel);
+                CodeRow codes{};
+                ShownRow shown{};
+                EXPECT_EQ(coder.codeRow(errors, width, codes, shown), best) << row.name << ", " << weight << ", " << kernelName(kernel);
+                EXPECT_EQ(decodedError(errors, codes, width), best) << row.name << ", " << weight << ", " << kernelName(kernel);
+            }
+        }
+    }
+}
+
 // The fast pass's totals against the explicit pass over all 4096 states, on
 // the same errors: whole rows and short ones, where most states are still
-// unreachable.
+// unreachable; without the steady term, and with it at a small weight and
+// at the largest, whose costs reach their bound.
 TEST(OptimalCoder, TotalsEqualTheExplicitPassOverAllStates)
 {
     std::mt19937 random(14);
     for (RowKind kind : allRowKinds) {
         for (int width : {1, 2, 3, 5, 40, rowPixels}) {
-            RowErrors errors = errorsOf(randomRow(random, kind));
+          for (double weight : {0.0, 0.1, 4.0}) {
+            SourceRow row = randomRow(random, kind);
+            RowErrors errors = weight > 0 ? steadyErrorsOf(row, randomBefore(random, row), weight) : errorsOf(row);
             std::vector<WidePixelErrors> wide(rowPixels);
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 3; ++c) std::copy_n(errors.pixel[x].component[c], 16, wide[x].component[c]);
@@ -128,8 +154,9 @@ TEST(OptimalCoder, TotalsEqualTheExplicitPassOverAllStates)
             std::uint64_t expected = explicitBestRow(wide.data(), width, explicitCodes.code);
             ASSERT_EQ(decodedError(errors, explicitCodes, width), expected) << "width " << width;
             for (OptimalKernel kernel : kernelsHere())
-                EXPECT_EQ(OptimalCoder(kernel).forwardPass(errors, width), expected)
-                    << "kind " << static_cast<int>(kind) << ", width " << width << ", " << kernelName(kernel);
+                EXPECT_EQ(OptimalCoder(kernel).forwardPass(errors, width), expected) << "kind " << static_cast<int>(kind)
+                    << ", width " << width << ", weight " << weight << ", " << kernelName(kernel);
+          }
         }
     }
 }

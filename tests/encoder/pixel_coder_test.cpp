@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 using namespace testsupport;
 
@@ -122,6 +123,78 @@ TEST(RowCoder, GreedyCodesPixelWordsAsTheConverters)
             encodeHamRow(reduced, expected);
             ASSERT_TRUE(std::equal(codes.code, codes.code + rowPixels, expected.code)) << "row " << y;
         }
+    }
+}
+
+TEST(SteadyTerm, AddsTheDistanceToTheShownValueWhereTheSourceStaysStill)
+{
+    SourceRow row = sourceRow({{100, 100, 100}, {100, 100, 100}, {100, 100, 100}});
+    FrameBefore before{row, {}};
+    before.source.red[1] = 107;  // still: below the gate of 8
+    before.source.blue[2] = 92;  // moved
+    before.shown.pixel[0] = before.shown.pixel[1] = before.shown.pixel[2] = Rgb4{6, 0, 15};
+    RowErrors plain = errorsOf(row), steady = steadyErrorsOf(row, before, 2);
+    // 2 x (17 x (v - 6))^2 / 12 at value v of red, of blue from 15; a cost stops at its bound.
+    for (int x : {0, 1}) {
+        EXPECT_EQ(steady.pixel[x].component[componentRed][6], plain.pixel[x].component[componentRed][6]);
+        EXPECT_EQ(steady.pixel[x].component[componentRed][8], plain.pixel[x].component[componentRed][8] + 193);
+        EXPECT_EQ(steady.pixel[x].component[componentBlue][0], maxComponentCost);
+    }
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(std::equal(plain.pixel[2].component[c], plain.pixel[2].component[c] + 16, steady.pixel[2].component[c]));
+}
+
+// After a cut the source moved everywhere, and the steady term is nowhere:
+// both coders code the frame as they code it alone.
+TEST(SteadyTerm, ACutCodesTheFrameAsWithoutIt)
+{
+    std::mt19937 random(19);
+    for (CoderKind kind : {CoderKind::pixel, CoderKind::optimal}) {
+        CoderSettings settings;
+        settings.steady = 0.3;
+        RowCoder steady(kind, settings), plain(kind);
+        for (RowKind rowKind : {RowKind::noise, RowKind::drift}) {
+            SourceRow row = randomRow(random, rowKind);
+            FrameBefore before = randomBefore(random, row);
+            for (std::uint8_t* component : {before.source.red, before.source.green, before.source.blue})
+                for (int x = 0; x < rowPixels; ++x) component[x] = static_cast<std::uint8_t>(component[x] ^ 0x80);
+            RowBefore rowBefore = before.row();
+            CodeRow codes, expected;
+            ShownRow shown, expectedShown;
+            steady.codeRow(row, 0, codes, shown, &rowBefore);
+            plain.codeRow(row, 0, expected, expectedShown);
+            ASSERT_TRUE(std::equal(codes.code, codes.code + rowPixels, expected.code)) << coderName(kind);
+            // Without the cut the term holds some column to the frame before.
+            FrameBefore still = randomBefore(random, row);
+            RowBefore stillBefore = still.row();
+            steady.codeRow(row, 0, codes, shown, &stillBefore);
+            ASSERT_FALSE(std::equal(codes.code, codes.code + rowPixels, expected.code)) << coderName(kind);
+        }
+    }
+}
+
+// The diffusion carries a row's remaining error into the picture's next
+// row and never into a bar: a grey between two levels, coded again and
+// again, shows both levels down a column, and the black bar below stays
+// black.
+TEST(RowCoder, DiffusionCarriesTheErrorDownButNotIntoTheBars)
+{
+    for (CoderKind kind : {CoderKind::pixel, CoderKind::optimal}) {
+        CoderSettings settings;
+        settings.diffuse = 1;
+        settings.area = PictureArea{0, rowPixels, 0, 6};
+        RowCoder coder(kind, settings);
+        SourceRow grey = sourceRow(std::vector<Rgb8>(rowPixels, Rgb8{110, 110, 110}));  // 6.47 levels
+        std::set<int> reds;
+        CodeRow codes;
+        ShownRow shown;
+        for (int y = 0; y < 6; ++y) {
+            coder.codeRow(grey, y, codes, shown);
+            reds.insert(shown.pixel[100].red);
+        }
+        EXPECT_EQ(reds, (std::set<int>{6, 7})) << coderName(kind);
+        coder.codeRow(sourceRow({}), 6, codes, shown);
+        EXPECT_TRUE(std::all_of(codes.code, codes.code + rowPixels, [](HamCode code) { return code == 0; })) << coderName(kind);
     }
 }
 

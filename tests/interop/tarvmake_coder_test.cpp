@@ -12,6 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace testsupport;
 
@@ -21,22 +25,39 @@ using TarvmakeCoders = WithScratchFolder<>;
 
 constexpr int rows = 200, frameBytes = 3 * rowPixels * rows;
 
-// Every frame coded row by row, as the display shows it, in RGB.
-Bytes shownByTheCoder(CoderKind kind, const Bytes& source)
+// Every frame coded row by row, each after the frame before, as the display
+// shows it, in RGB.
+Bytes shownByTheCoder(CoderKind kind, const CoderSettings& settings, const Bytes& source)
 {
-    RowCoder coder(kind);
+    RowCoder coder(kind, settings);
     Bytes rgb;
-    for (std::size_t at = 0; at < source.size(); at += 3 * rowPixels) {
-        SourceRow row;
-        sourceRowFromRgb24(&source[at], row);
-        CodeRow codes;
-        ShownRow shown;
-        coder.codeRow(row, static_cast<int>(at / (3 * rowPixels) % rows), codes, shown);
-        for (const Rgb4& colour : shown.pixel)
-            for (std::uint8_t component : {colour.red, colour.green, colour.blue}) rgb.push_back(displayLevel(component));
+    std::vector<ShownRow> shown(rows), shownBefore(rows);
+    for (std::size_t frame = 0; frame < source.size(); frame += frameBytes) {
+        for (int y = 0; y < rows; ++y) {
+            std::size_t at = frame + static_cast<std::size_t>(3 * rowPixels) * y;
+            SourceRow row, rowBefore;
+            sourceRowFromRgb24(&source[at], row);
+            if (frame > 0) sourceRowFromRgb24(&source[at - frameBytes], rowBefore);
+            RowBefore before{rowBefore, shownBefore[y].pixel};
+            CodeRow codes;
+            // A row the same as in the frame before is shown as it was.
+            if (frame > 0 && settings.steady > 0 && std::equal(&source[at], &source[at] + 3 * rowPixels, &source[at - frameBytes]))
+                shown[y] = shownBefore[y];
+            else
+                coder.codeRow(row, y, codes, shown[y], frame > 0 ? &before : nullptr);
+            for (const Rgb4& colour : shown[y].pixel)
+                for (std::uint8_t component : {colour.red, colour.green, colour.blue}) rgb.push_back(displayLevel(component));
+        }
+        std::swap(shown, shownBefore);
     }
     return rgb;
 }
+
+struct CoderOptions {
+    CoderKind kind;
+    std::vector<std::string> arguments;
+    double steady, diffuse;
+};
 
 TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
 {
@@ -45,14 +66,30 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
               "rgb24", clip});
     Bytes source = decodeToRgb(clip, folder);
     ASSERT_EQ(source.size(), 3u * frameBytes);
-    for (CoderKind kind : {CoderKind::optimal, CoderKind::pixel}) {
-        SCOPED_TRACE(coderName(kind));
-        ProgramResult run = runTarvmake({"--quiet", "--aspect", "square", "--coder", coderName(kind), "--stats",
-                                         "--verbose", clip, made},
-                                        {});
+    const CoderOptions cases[] = {
+        {CoderKind::optimal, {}, 0.1, 0},
+        {CoderKind::pixel, {}, 0.1, 0},
+        {CoderKind::optimal, {"--steady", "0"}, 0, 0},
+        {CoderKind::pixel, {"--steady", "0.5"}, 0.5, 0},
+        {CoderKind::optimal, {"--diffuse"}, 0.3, 0.5},
+        {CoderKind::pixel, {"--diffuse=0.8", "--steady", "0"}, 0, 0.8},
+    };
+    for (const CoderOptions& c : cases) {
+        std::vector<std::string> arguments{"--quiet", "--aspect", "square", "--coder", coderName(c.kind), "--stats", "--verbose"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.insert(arguments.end(), {clip, made});
+        std::string trace = coderName(c.kind);
+        for (const std::string& argument : c.arguments) trace += " " + argument;
+        SCOPED_TRACE(trace);
+        ProgramResult run = runTarvmake(arguments, {});
         ASSERT_EQ(run.status, 0) << run.output;
         Bytes shown = decodeTarvexPictures(readFileBytes(made));
-        ASSERT_TRUE(shown == shownByTheCoder(kind, source));
+        CoderSettings settings;
+        settings.steady = c.steady;
+        settings.diffuse = c.diffuse;
+        ASSERT_TRUE(shown == shownByTheCoder(c.kind, settings, source));
+        // The PSNR of each frame and their mean; the blurred PSNR and the
+        // flicker beside them (their sums are the parts tests' own).
         std::string expected;
         double sum = 0;
         for (int f = 0; f < 3; ++f) {
@@ -60,12 +97,14 @@ TEST_F(TarvmakeCoders, TheFileShowsWhatTheCoderShowsAndStatsTellItsPsnr)
             double psnrOfFrame = psnr(Bytes(source.begin() + f * frameBytes, source.begin() + (f + 1) * frameBytes), frame);
             sum += psnrOfFrame;
             char line[80];
-            std::snprintf(line, sizeof line, "frame %d: PSNR %.2f dB\n", f + 1, psnrOfFrame);
+            std::snprintf(line, sizeof line, "frame %d: PSNR %.2f dB, blurred [0-9.]+ dB\n", f + 1, psnrOfFrame);
             expected += line;
         }
-        char mean[80];
-        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames (%s coder)\n", sum / 3, coderName(kind));
-        EXPECT_EQ(run.output, expected + mean);
+        char mean[200];
+        std::snprintf(mean, sizeof mean, "mean PSNR %.2f dB over 3 frames, blurred [0-9.]+ dB, flicker [0-9.]+ %% \\(%s coder\\)\n"
+                      "[0-9.]+ %% of the rows repeated the frame before, [0-9.]+ %% of the columns coded shared tables\n",
+                      sum / 3, coderName(c.kind));
+        EXPECT_TRUE(std::regex_match(run.output, std::regex(expected + mean))) << run.output;
     }
 }
 

@@ -180,7 +180,10 @@ const RefusalCase refusalCases[] = {
     {"unknown_option", {"--bogus", "@clip", "@folder/out.trv"}, {}, 2, "unknown option --bogus"},
     {"fps_range", {"--fps", "0", "@clip", "@folder/out.trv"}, {}, 2, "--fps takes a whole number from 1 to 60"},
     {"height_range", {"--height=217", "@clip", "@folder/out.trv"}, {}, 2, "from 1 to 216, not '217'"},
-    {"rate_range", {"--rate", "40000", "@clip", "@folder/out.trv"}, {}, 2, "from 110 to 32767"},
+    {"rate_range", {"--rate", "100", "@clip", "@folder/out.trv"}, {}, 2, "--rate takes a whole number from 110 to 28867"},
+    {"rate_beyond_paula", {"--rate", "28868", "@clip", "@folder/out.trv"}, {}, 2,
+     "--rate 28868 needs Paula period 123, below the 124 a stock Amiga plays: the rate can be at most 28867"},
+    {"rate_far_beyond_paula", {"--rate=30000", "@clip", "@folder/out.trv"}, {}, 2, "--rate 30000 needs Paula period 119"},
     {"no_samples", {"--rate", "110", "--fps", "60", "@clip", "@folder/out.trv"}, {}, 2, "gives no samples per frame"},
     {"rev101_samples", {"--rev101", "--fps", "1", "@clip", "@folder/out.trv"}, {}, 2, "at most 4096 samples"},
     {"bad_time", {"--start", "1:xx", "@clip", "@folder/out.trv"}, {}, 2, "--start takes a time"},
@@ -224,9 +227,9 @@ TEST_P(TarvmakeRefuses, WithOneLineAndNoFilesLeft)
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(substitute(argument));
     std::vector<std::string> environment;
-    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(folder + "/../bin-" + c.name, c.withoutPrograms));
+    ScratchFolder programs;  // beside the test's folder, whose names are checked
+    if (!c.withoutPrograms.empty()) environment.push_back("PATH=" + pathWithout(programs.path("bin"), c.withoutPrograms));
     ProgramResult run = runTarvmake(arguments, environment);
-    if (!c.withoutPrograms.empty()) std::filesystem::remove_all(folder + "/../bin-" + c.name);
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(substitute(c.message)), std::string::npos) << run.output;
     EXPECT_EQ(run.output.rfind("tarvmake: ", 0), 0u) << run.output;
@@ -354,12 +357,13 @@ pid_t waitingStandIn(const std::string& fifo)
 TEST_P(TarvmakeSignals, EndFfmpegAndRemoveTheTemporaryFile)
 {
     const SignalCase& c = GetParam();
-    std::string clip = folder + "/clip.mkv", bin = folder + "/../bin-" + c.name, work = folder + "/work";
+    ScratchFolder beside;  // the stand-ins and their FIFO, out of the folder whose names are checked
+    std::string clip = folder + "/clip.mkv", bin = beside.path("bin"), work = folder + "/work";
     makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v",
               "mpeg4", "-c:a", "mp2", clip});
     writeStandIns(bin);
     std::filesystem::create_directory(work);
-    std::string fifo = folder + "/../fifo-" + c.name;
+    std::string fifo = beside.path("fifo");
     mkfifo(fifo.c_str(), 0600);
 
     std::vector<std::string> command{"/usr/bin/env", "PATH=" + bin + ":/usr/bin:/bin", std::string("TARVMAKE_TEST_STAGE=") + c.stageWord,

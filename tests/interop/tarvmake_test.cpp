@@ -23,7 +23,7 @@ namespace {
 // runs every test in a process of its own).
 struct Clips {
     std::string folder;
-    std::string made[5];
+    std::string made[6];
 
     const std::string& clip(int which, const char* name, const std::vector<std::string>& arguments)
     {
@@ -42,6 +42,15 @@ struct Clips {
                     {"-f", "lavfi", "-i", "color=red:s=640x360:r=30,drawbox=y=180:h=180:w=640:color=blue:t=fill",
                      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-t", "2", "-ac", "2",
                      "-c:v", "mpeg4", "-q:v", "2", "-c:a", "mp2"});
+    }
+    // 64 x 48 at 10 fps, 0.5 s: red top half, blue bottom half (a palette of those two, not dithered), as
+    // a GIF whose header says its pixels are 1:4
+    const std::string& squeezedGif()
+    {
+        return clip(5, "squeezed.gif",
+                    {"-f", "lavfi", "-i",
+                     "color=red:s=64x48:r=10:d=0.5,drawbox=y=24:h=24:w=64:color=blue:t=fill,setsar=1/4,split[a][b];"
+                     "[a]palettegen[p];[b][p]paletteuse=dither=none"});
     }
     // testsrc2, 320 x 200 at 25 fps, 1 s, no sound
     const std::string& pattern()
@@ -92,8 +101,8 @@ struct Band {
 };
 
 // Inside every band of every frame, the pixel in the middle column has the
-// band's colour, and with a bar at the sides column 10 is black; the row at
-// each edge of a band may blend with its neighbour.
+// band's colour, and column 10 too, or black with a bar at the sides; the
+// row at each edge of a band may blend with its neighbour.
 void expectBands(const Bytes& rgb, int height, const std::vector<Band>& bands, bool sideBars)
 {
     std::size_t frameBytes = std::size_t{320} * 3 * height;
@@ -103,9 +112,8 @@ void expectBands(const Bytes& rgb, int height, const std::vector<Band>& bands, b
             for (int y = band.first + 1; y < band.last; ++y) {
                 std::size_t row = frame * frameBytes + std::size_t{320} * 3 * y;
                 ASSERT_EQ(colourAt(rgb, row + 3 * 160), band.colour) << "frame " << frame << " row " << y;
-                if (sideBars) {
-                    ASSERT_EQ(colourAt(rgb, row + 3 * 10), Colour::black) << "frame " << frame << " row " << y;
-                }
+                ASSERT_EQ(colourAt(rgb, row + 3 * 10), sideBars ? Colour::black : band.colour)
+                    << "frame " << frame << " row " << y;
             }
 }
 
@@ -115,6 +123,7 @@ struct GeometryCase {
     int height;
     std::vector<Band> bands;
     bool sideBars;
+    const std::string& (Clips::*clip)() = &Clips::halves;
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
@@ -140,6 +149,12 @@ const GeometryCase geometryCases[] = {
     {"crop_117", {"--fit", "crop", "--height", "117"}, 117, {{0, 58, Colour::red}, {59, 116, Colour::blue}}, false},
     {"crop_151", {"--fit", "crop", "--height", "151"}, 151, {{0, 75, Colour::red}, {76, 150, Colour::blue}}, false},
     {"crop_216", {"--fit", "crop", "--height", "216"}, 216, {{0, 107, Colour::red}, {108, 215, Colour::blue}}, false},
+    // Pixels of another shape than the input says: the 16:9 clip as 4:3 fills 320 x 200; the 1:4 GIF's
+    // pixels are taken as square (4:3) unless told, and at 1:4 it is a quarter as wide (80 columns).
+    {"source_aspect_3_4", {"--source-aspect", "3:4"}, 200, {{0, 99, Colour::red}, {100, 199, Colour::blue}}, false},
+    {"gif_pixels_square", {}, 200, {{0, 99, Colour::red}, {100, 199, Colour::blue}}, false, &Clips::squeezedGif},
+    {"gif_source_aspect_1_4", {"--source-aspect", "1:4"}, 200, {{0, 99, Colour::red}, {100, 199, Colour::blue}}, true,
+     &Clips::squeezedGif},
 };
 
 class TarvmakeGeometry : public TarvmakeTest, public testing::WithParamInterface<GeometryCase> {};
@@ -149,7 +164,7 @@ TEST_P(TarvmakeGeometry, EveryHeightAndFit)
     const GeometryCase& c = GetParam();
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--duration", "0.2"});
-    Bytes trv = tarvexFrom(options, clips.halves(), folder + "/out.trv");
+    Bytes trv = tarvexFrom(options, (clips.*c.clip)(), folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
     EXPECT_TRUE(layout.wholeRecords);
     EXPECT_EQ(layout.records, 5);

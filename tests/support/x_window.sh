@@ -15,6 +15,16 @@ windowOf() {
     timeout 20 xdotool search --sync --pid "$1" 2>/dev/null | head -n 1
 }
 
+# awaitWindow PID: sets window to the program's first window; without one
+# after 20 s, prints "no window", kills the program and ends the script.
+awaitWindow() {
+    window=$(windowOf "$1")
+    [ -n "$window" ] && return
+    echo "no window"
+    kill "$1"
+    exit 1
+}
+
 # captureWindow WINDOW FILE: the window's pixels as a binary 8-bit PPM.
 # A capture before the program's first present is black.
 captureWindow() {
@@ -28,6 +38,19 @@ waitForTitle() {
     until xdotool getwindowname "$1" | grep -q -- "$2"; do
         if [ "$(date +%s)" -ge "$xw_deadline" ]; then
             echo "no title with $2: $(xdotool getwindowname "$1")" >&2
+            return 1
+        fi
+        sleep 0.02
+    done
+}
+
+# waitForGeometry WINDOW WxH: until the window has that size; false, with a
+# line on standard error, after 20 s.
+waitForGeometry() {
+    xw_deadline=$(($(date +%s) + 20))
+    until xdotool getwindowgeometry "$1" | grep -q "Geometry: $2\$"; do
+        if [ "$(date +%s)" -ge "$xw_deadline" ]; then
+            echo "no size $2: $(xdotool getwindowgeometry "$1" | grep Geometry)" >&2
             return 1
         fi
         sleep 0.02

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -122,12 +123,34 @@ std::vector<RgbFrame> randomFrames(int frames, int height)
     return rgb;
 }
 
+// The frame that repeats the frame before whole, as a lower source rate
+// repeats frames.
+constexpr std::size_t repeatedFrame = 10;
+
+// Frames of noise, each after the first mostly the frame before moved by a
+// little noise (still for the steady term), some pixels anew; every third
+// row the same as in the frame before, and one frame the same whole.
+std::vector<RgbFrame> stillWithNoise(int frames, int height)
+{
+    std::vector<RgbFrame> rgb = randomFrames(frames, height);
+    std::mt19937 random(9);
+    for (std::size_t f = 1; f < rgb.size(); ++f) {
+        for (std::size_t i = 0; i < rgb[f].size(); ++i)
+            if (random() % 8) rgb[f][i] = static_cast<std::uint8_t>(std::clamp(rgb[f - 1][i] + static_cast<int>(random() % 7) - 3, 0, 255));
+        for (std::size_t y = f % 3; y < static_cast<std::size_t>(height); y += 3)
+            std::copy_n(rgb[f - 1].begin() + static_cast<std::ptrdiff_t>(rgbRowBytes * y), rgbRowBytes,
+                        rgb[f].begin() + static_cast<std::ptrdiff_t>(rgbRowBytes * y));
+    }
+    rgb[repeatedFrame] = rgb[repeatedFrame - 1];
+    return rgb;
+}
+
 std::vector<FrameImage> codeOnThreads(const Options& options, int threads, const std::vector<RgbFrame>& rgb, int height)
 {
     FrameShape shape{Placement{frameWidth, height, 0, 0}, height, 0, false};
     ToggleChain chain;
     std::vector<FrameImage> coded(rgb.size());
-    FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, chain); });
+    FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, pictureArea(shape.placement, shape.height), chain); });
     auto keep = [&](const FrameSlot& slot) { coded[static_cast<std::size_t>(slot.index)] = slot.image; };
     for (const RgbFrame& frame : rgb) {
         ring.nextSlot(keep).scaled = frame;
@@ -150,20 +173,37 @@ ComponentRow componentsOf(const LaneRow& row)
 
 // The converters' frame path in its plain forms, a row at a time, top row
 // first, the rounding's toggles running on through every frame; or the
-// coder that chooses by error, a row at a time.
+// coder that chooses by error, a row at a time, each frame after the one
+// before, which the steady term reads.
 std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vector<RgbFrame>& rgb, int height)
 {
     std::vector<FrameImage> coded(rgb.size());
     RoundingToggles toggles{};
-    RowCoder coder(options.coder);
-    for (std::size_t f = 0; f < rgb.size(); ++f)
+    CoderSettings settings;
+    settings.steady = options.steady;
+    settings.diffuse = options.diffuse;
+    RowCoder coder(options.coder, settings);
+    std::vector<ShownRow> shown(static_cast<std::size_t>(height)), shownBefore = shown;
+    for (std::size_t f = 0; f < rgb.size(); ++f) {
+        int repeated = 0;
         for (int y = 0; y < height; ++y) {
             if (options.coder != CoderKind::greedy) {
-                SourceRow row;
+                SourceRow row, rowBefore;
                 sourceRowFromRgb24(rgb[f].data() + rgbRowBytes * y, row);
+                // A row the same as in the frame before is shown as it was (with the
+                // diffusion only while every row above it was too).
+                if (f > 0 && options.steady > 0 && (options.diffuse == 0 || repeated == y) &&
+                    std::equal(rgb[f].begin() + rgbRowBytes * y, rgb[f].begin() + rgbRowBytes * (y + 1), rgb[f - 1].begin() + rgbRowBytes * y)) {
+                    shown[y] = shownBefore[y];
+                    coded[f].rows[y] = coded[f - 1].rows[y];
+                    coder.repeatRow(row, y, shown[y]);
+                    ++repeated;
+                    continue;
+                }
                 CodeRow codes;
-                ShownRow shown;
-                coder.codeRow(row, y, codes, shown);
+                if (f > 0) sourceRowFromRgb24(rgb[f - 1].data() + rgbRowBytes * y, rowBefore);
+                RowBefore before{rowBefore, shownBefore[y].pixel};
+                coder.codeRow(row, y, codes, shown[y], f > 0 ? &before : nullptr);
                 packPlaneRow(codes, static_cast<std::int16_t>(y), coded[f]);
                 continue;
             }
@@ -181,6 +221,8 @@ std::vector<FrameImage> codeOneRowAtATime(const Options& options, const std::vec
             encodeHamRow(components, codes);
             packPlaneRow(codes, static_cast<std::int16_t>(y), coded[f]);
         }
+        std::swap(shown, shownBefore);
+    }
     return coded;
 }
 
@@ -190,6 +232,7 @@ struct ThreadCase {
     CoderKind coder;
     bool dither;
     int height;
+    double steady = 0.1, diffuse = 0;
 };
 
 void PrintTo(const ThreadCase& c, std::ostream* out) { *out << c.name; }
@@ -202,9 +245,15 @@ TEST_P(CodingOnThreads, GivesTheBytesOfCodingRowByRow)
     options.revision = GetParam().revision;
     options.coder = GetParam().coder;
     options.dither = GetParam().dither;
+    options.steady = GetParam().steady;
+    options.diffuse = GetParam().diffuse;
     int height = GetParam().height;
-    std::vector<RgbFrame> rgb = randomFrames(40, height);
+    std::vector<RgbFrame> rgb = stillWithNoise(40, height);
     std::vector<FrameImage> expected = codeOneRowAtATime(options, rgb, height);
+    if (options.steady > 0 && options.coder != CoderKind::greedy) {
+        EXPECT_EQ(std::memcmp(&expected[repeatedFrame], &expected[repeatedFrame - 1], static_cast<std::size_t>(planeRowBytes) * height), 0)
+            << "a repeated frame repeats its picture";
+    }
     for (int threads : {1, 7}) {
         std::vector<FrameImage> coded = codeOnThreads(options, threads, rgb, height);
         for (std::size_t f = 0; f < rgb.size(); ++f)
@@ -220,6 +269,9 @@ const ThreadCase threadCases[] = {
     {"rev101", Revision::rev101, CoderKind::greedy, false, 21},
     {"pixel", Revision::rev103, CoderKind::pixel, false, 4},
     {"optimal", Revision::rev103, CoderKind::optimal, false, 6},
+    {"optimal_not_steady", Revision::rev103, CoderKind::optimal, false, 5, 0},
+    {"optimal_diffused", Revision::rev103, CoderKind::optimal, false, 7, 0.3, 0.5},
+    {"pixel_diffused", Revision::rev103, CoderKind::pixel, false, 3, 0.3, 0.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CodingOnThreads, testing::ValuesIn(threadCases),
@@ -258,6 +310,14 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_NEAR(turned.displayAspect, 9.0 / 16, 1e-9);
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);
+
+    // A GIF's pixel aspect is passed over; --source-aspect stands for any input's, before the rotation.
+    const char gif[] = "stream|codec_type=video|codec_name=gif|width=64|height=48|sample_aspect_ratio=1:4\n";
+    EXPECT_NEAR(parseProbe(gif).displayAspect, 4.0 / 3, 1e-9);
+    EXPECT_NEAR(parseProbe(gif, 0.5).displayAspect, 2.0 / 3, 1e-9);
+    EXPECT_NEAR(parseProbe("stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45\n"
+                           "side_data|side_data_type=Display Matrix|rotation=90\n", 1.0).displayAspect,
+                576.0 / 720, 1e-9);
 }
 
 struct TimeCase {
@@ -293,6 +353,11 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
     EXPECT_EQ(std::get<Options>(dashed).input, "-in.mkv");
     EXPECT_EQ(std::get<Options>(dashed).rate, 11016);
+
+    // The highest rate Paula plays on a stock Amiga.
+    auto highest = parseCommandLine({"--rate", "28867", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(highest));
+    EXPECT_EQ(paulaPeriod(std::get<Options>(highest)), 124);
 }
 
 struct CoderLine {
@@ -300,15 +365,24 @@ struct CoderLine {
     CoderKind coder;
     bool dither;
     const char* refusal;  // a part of the usage error, or nothing
+    double steady = 0.1, diffuse = 0;
 };
 
 TEST(CommandLine, CodersAndTheChecksTheyTake)
 {
     const CoderLine lines[] = {
-        {{"--coder", "greedy", "--dither"}, CoderKind::greedy, true, nullptr},
+        {{"--coder", "greedy", "--dither"}, CoderKind::greedy, true, nullptr, 0},
         {{"--coder=pixel", "--no-dither"}, CoderKind::pixel, false, nullptr},
-        {{"--rev101"}, CoderKind::greedy, false, nullptr},
-        {{"--rev101", "--dither"}, CoderKind::greedy, true, nullptr},  // revision 1.01 has no dithering to switch
+        {{"--rev101"}, CoderKind::greedy, false, nullptr, 0},
+        {{"--rev101", "--dither"}, CoderKind::greedy, true, nullptr, 0},  // revision 1.01 has no dithering to switch
+        {{"--steady", "0.35"}, CoderKind::optimal, false, nullptr, 0.35},
+        {{"--steady=0", "--coder", "greedy"}, CoderKind::greedy, false, nullptr, 0},
+        {{"--coder", "greedy", "--steady", "0.2"}, CoderKind::greedy, false, "--steady and --diffuse go with --coder pixel"},
+        {{"--steady", "4.5"}, CoderKind::optimal, false, "--steady takes a weight from 0 to 4, such as 0.1, not '4.5'"},
+        {{"--diffuse", "--coder", "pixel"}, CoderKind::pixel, false, nullptr, 0.3, 0.5},
+        {{"--diffuse=0.25", "--steady", "0.2"}, CoderKind::optimal, false, nullptr, 0.2, 0.25},
+        {{"--diffuse=2"}, CoderKind::optimal, false, "--diffuse takes a share from 0 to 1, such as 0.5, not '2'"},
+        {{"--coder=greedy", "--diffuse"}, CoderKind::greedy, false, "--steady and --diffuse go with --coder pixel"},
         {{"--dither"}, CoderKind::optimal, true, "--dither goes with --coder greedy"},
         {{"--coder", "pixel", "--dither"}, CoderKind::pixel, true, "--dither goes with --coder greedy"},
         {{"--rev101", "--coder", "optimal"}, CoderKind::optimal, false, "--rev101 codes greedily, as tarvconv101"},
@@ -327,7 +401,19 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << shown;
         EXPECT_EQ(std::get<Options>(parsed).coder, line.coder) << shown;
         EXPECT_EQ(std::get<Options>(parsed).dither, line.dither) << shown;
+        EXPECT_EQ(std::get<Options>(parsed).steady, line.steady) << shown;
+        EXPECT_EQ(std::get<Options>(parsed).diffuse, line.diffuse) << shown;
     }
+    for (const char* shape : {"0:1", "1:0", "1:1000", "4", "-1:2", "1:2:3", "a:b"}) {
+        CommandLine parsed = parseCommandLine({"--source-aspect", shape, "in.mkv", "out.trv"});
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << shape;
+        EXPECT_NE(std::get<UsageError>(parsed).message.find("--source-aspect takes"), std::string::npos) << shape;
+    }
+    auto shaped = parseCommandLine({"--source-aspect=64:45", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(shaped));
+    EXPECT_DOUBLE_EQ(std::get<Options>(shaped).sourceAspect.value_or(0), 64.0 / 45);
+    EXPECT_FALSE(std::get<Options>(parseCommandLine({"in.mkv", "out.trv"})).sourceAspect);
+
     auto stats = parseCommandLine({"--stats", "in.mkv", "out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(stats));
     EXPECT_TRUE(std::get<Options>(stats).stats);
@@ -351,12 +437,15 @@ TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
     FrameImage black{};  // every code 0: black shown everywhere
     std::vector<std::uint8_t> rgb(rgbRowBytes * 2);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(1 + i % 3);
-    EXPECT_EQ(shownSquaredError(black, rgb.data(), 2), 2 * 320 * (1 + 4 + 9));
+    std::vector<std::uint8_t> shown(rgb.size(), 0xEE);
+    shownPicture(black, 2, shown.data());
+    EXPECT_EQ(shown, std::vector<std::uint8_t>(rgb.size(), 0));
+    EXPECT_EQ(squaredError(shown.data(), rgb.data(), 2), 2 * 320 * (1 + 4 + 9));
     // A squared error of 1 a sample: 10 log10(255^2).
     EXPECT_NEAR(framePsnr(960, 1).value_or(0), 48.13, 0.005);
     EXPECT_FALSE(framePsnr(0, 1));
-    EXPECT_EQ(frameLine(0, 30.0), "frame 1: PSNR 30.00 dB");
-    EXPECT_EQ(frameLine(6, std::nullopt), "frame 7: shown exactly");
+    EXPECT_EQ(frameLine(0, 30.0, 35.5), "frame 1: PSNR 30.00 dB, blurred 35.50 dB");
+    EXPECT_EQ(frameLine(6, std::nullopt, std::nullopt), "frame 7: shown exactly");
     PsnrMean mean;
     mean.add(std::nullopt);
     EXPECT_EQ(mean.summary(), "every frame shown exactly (1 frame)");
@@ -364,6 +453,43 @@ TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
     EXPECT_EQ(mean.summary(), "mean PSNR 30.00 dB over 1 frame, 1 more shown exactly");
     mean.add(31.0);
     EXPECT_EQ(mean.summary(), "mean PSNR 30.50 dB over 2 frames, 1 more shown exactly");
+}
+
+// The blur evens out a fine texture and keeps a flat error: a checkerboard
+// of +-20 about the source, and the same source shown 20 too bright.
+TEST(PictureError, TheBlurEvensOutATextureButNotAFlatError)
+{
+    constexpr int height = 8;
+    std::vector<std::uint8_t> rgb(rgbRowBytes * height, 100), texture = rgb, flat(rgb.size(), 120);
+    for (std::size_t i = 0; i < texture.size(); ++i) texture[i] = (i / 3 % 320 + i / rgbRowBytes) % 2 ? 120 : 80;
+    BlurredError blurred(height);
+    double samples = 3.0 * 320 * height;
+    EXPECT_EQ(squaredError(texture.data(), rgb.data(), height), 400 * samples);
+    EXPECT_LT(blurred.of(texture.data(), rgb.data()), 0.1 * samples);
+    EXPECT_NEAR(blurred.of(flat.data(), rgb.data()), 400 * samples, 1e-3 * samples);
+    EXPECT_EQ(blurred.of(rgb.data(), rgb.data()), 0);
+}
+
+// Of three frames, the still source's pixels that jump by more than two
+// levels count, and the moved ones or the small steps do not.
+TEST(PictureError, FlickerCountsJumpsWhereTheSourceStaysStill)
+{
+    FlickerCount flicker(1);
+    std::vector<std::uint8_t> rgb(rgbRowBytes, 50), shown(rgbRowBytes, 51);
+    flicker.add(shown.data(), rgb.data());
+    EXPECT_FALSE(flicker.percent());
+    std::vector<std::uint8_t> nextRgb = rgb, nextShown = shown;
+    nextShown[0] = 51 + 35;       // a jump where the source is still: counts
+    nextShown[3 * 1 + 2] = 51 + 34;  // two levels: no
+    nextShown[3 * 2 + 1] = 0;     // a jump where the source moved by 8: no
+    nextRgb[3 * 2] = 58;
+    flicker.add(nextShown.data(), nextRgb.data());
+    flicker.add(nextShown.data(), nextRgb.data());
+    EXPECT_DOUBLE_EQ(flicker.percent().value_or(0), 100.0 / 640);
+    PictureStats stats(1);
+    stats.add(30.0, 36.0, shown.data(), rgb.data());
+    stats.add(32.0, 37.0, nextShown.data(), nextRgb.data());
+    EXPECT_EQ(stats.summary(), "mean PSNR 31.00 dB over 2 frames, blurred 36.50 dB, flicker 0.312 %");
 }
 
 // The default thread count follows the affinity mask, as taskset narrows it.

@@ -30,12 +30,7 @@ waitForBytes() {
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 SDL_AUDIODRIVER="$driver" SDL_DISKAUDIOFILE=sound.raw "$tarvplay" "$file" 2>/dev/null &
 pid=$!
-window=$(windowOf "$pid")
-if [ -z "$window" ]; then
-    echo "no window"
-    kill "$pid"
-    exit 1
-fi
+awaitWindow "$pid"
 waitForTitle "$window" "frame 2 of 2 (end)"
 captureWindow "$window" last.ppm
 typeInto "$window" Left

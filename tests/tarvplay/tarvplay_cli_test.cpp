@@ -2,6 +2,7 @@
 // converted by tarvconv, bad files, and the command line itself.
 
 #include "support/terminal_session.h"
+#include "tarvplay/player.h"
 #include "tarvplay_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <png.h>
 
 using namespace testsupport;
+using tarvplay::playbackTime;
 
 namespace {
 
@@ -36,10 +38,12 @@ TEST(TarvplayInfo, HeaderPlaybackValuesAndRecords)
                               "frames: 3\n"
                               "duration: 0.120 s\n"
                               "record size: 9200 bytes (8880 picture, 320 sound)\n"
-                              "end: a whole record\n");
+                              "end: a whole record\n"
+                              "data rate: 225 KB/s to read, at 25.025 frames per second\n"
+                              "Amiga: a stock machine plays it\n");
 }
 
-TEST(TarvplayInfo, SaysWhatPlaybackDoesWithoutAUsableRate)
+TEST(TarvplayInfo, SaysWhatPlaybackAndAStockAmigaDoWithUnusualRates)
 {
     struct Case {
         TarvexHeader header;
@@ -56,6 +60,18 @@ TEST(TarvplayInfo, SaysWhatPlaybackDoesWithoutAUsableRate)
          "frame rate: none (playback takes 25 frames per second, without sound)\n"
          "frames: 2\n"
          "duration: unknown\n"},
+        // One period below what Paula plays on a stock machine; a silent file's period plays no part.
+        {{1146, 123, 1, 200, 320},
+         "sample rate: 29102 Hz (3579545 / 123)\n"
+         "frame rate: 25.394 frames per second\n"
+         "frames: 2\n"
+         "duration: 0.079 s\n"
+         "record size: 49146 bytes (48000 picture, 1146 sound)\n"
+         "end: a whole record\n"
+         "data rate: 1219 KB/s to read, at 25.394 frames per second\n"
+         "Amiga: beyond a stock machine: Paula plays periods from 124 up, not 123 (28867 Hz at most)\n"},
+        {{1146, 124, 1, 200, 320}, "Amiga: a stock machine plays it\n"},
+        {{0, 0, 1, 100, 320}, "data rate: 586 KB/s to read, at 25.000 frames per second\nAmiga: a stock machine plays it\n"},
     };
     ScratchFolder folder;
     std::string path = folder.path("file.trv");
@@ -116,7 +132,7 @@ TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
 {
     ConvertedMovie converted = convertTestMovie(smallMovie, false);
     std::string folder = converted.space.path("frames");  // made by tarvplay
-    ProgramResult run = tarvplay({"--frames", folder, converted.tarvex});
+    ProgramResult run = tarvplay({"--aspect", "square", "--frames", folder, converted.tarvex});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(folderEntries(folder),
@@ -124,6 +140,40 @@ TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
     for (int f = 0; f < smallMovie.frames; ++f)
         expectPngShows(folder + "/frame_00000" + std::to_string(f + 1) + ".png",
                        shownColours(converted.frames[f], smallMovie.height, false), smallMovie.height);
+}
+
+// At a PAL or NTSC screen's shape each line is written three times, the
+// rows as wide as they show; the default is PAL's, as tarvmake's.
+TEST(TarvplayFrames, PngsAtTheShapeOfEachScreen)
+{
+    const struct {
+        std::vector<std::string> option;
+        int width, lines;
+    } table[] = {{{}, 1024, 3}, {{"--aspect", "pal"}, 1024, 3}, {{"--aspect", "ntsc"}, 800, 3}, {{"--aspect", "square"}, 320, 1}};
+    ConvertedMovie converted = convertTestMovie(smallMovie, false);
+    DecodedFile decoded = decodeTarvexBytes(readFileBytes(converted.tarvex));
+    for (const auto& c : table) {
+        std::string folder = converted.space.path("frames" + std::to_string(c.width) + std::to_string(c.option.size()));
+        std::vector<std::string> arguments = c.option;
+        arguments.insert(arguments.end(), {"--frames", folder, converted.tarvex});
+        ProgramResult run = tarvplay(arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        PngPicture png = readPng(folder + "/frame_000003.png");
+        ASSERT_TRUE(png.read) << folder;
+        EXPECT_EQ(png.width, static_cast<std::uint32_t>(c.width)) << folder;
+        EXPECT_EQ(png.height, static_cast<std::uint32_t>(c.lines * smallMovie.height)) << folder;
+        EXPECT_EQ(firstMisshownPixel(png.rgb, static_cast<int>(png.width), static_cast<int>(png.height),
+                                     decoded.pictures[2], 0),
+                  "")
+            << folder;
+    }
+}
+
+TEST(TarvplayTitle, PlaybackTimeInMinutesThenHours)
+{
+    const std::pair<double, const char*> table[] = {
+        {0, "0:00"}, {59.99, "0:59"}, {61, "1:01"}, {3599.5, "59:59"}, {3600, "1:00:00"}, {36125, "10:02:05"}};
+    for (const auto& [seconds, text] : table) EXPECT_EQ(playbackTime(seconds), text) << seconds;
 }
 
 std::uint32_t le32(const Bytes& bytes, std::size_t at)
@@ -364,6 +414,8 @@ TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)
     const Case table[] = {
         {{}, 2, "tarvplay: no Tarvex file named"},
         {{"--frames"}, 2, "tarvplay: --frames needs a value"},
+        {{"--aspect", "amiga", "a.trv"}, 2, "tarvplay: --aspect takes pal, ntsc or square, not 'amiga'"},
+        {{"a.trv", "--aspect"}, 2, "tarvplay: --aspect needs a value"},
         {{"--fast", "a.trv"}, 2, "tarvplay: unknown option --fast"},
         {{"a.trv", "b.trv"}, 2, "tarvplay: more than one file: a.trv and b.trv"},
         {{"--info", "--wav", "x.wav", "a.trv"}, 2, "tarvplay: choose one option: --wav after another"},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace testsupport {
 
@@ -91,6 +94,39 @@ std::string describeColour(Rgb4 colour)
     std::string text(1, '(');
     text += std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) + ")";
     return text;
+}
+
+// The decoded pixels that may stand under the centre of shown pixel `at` of
+// `shown`, for a picture of `pixels` pixels across that line.
+static std::pair<int, int> pixelsUnder(int at, int shown, int pixels, double slack)
+{
+    double centre = (at + 0.5) * pixels / shown;
+    return {std::max(0, static_cast<int>(std::floor(centre - slack))),
+            std::min(pixels - 1, static_cast<int>(std::floor(centre + slack)))};
+}
+
+std::string firstMisshownPixel(const Bytes& rgb, int width, int height, const Components& decoded, double slack)
+{
+    int rows = static_cast<int>(decoded.size()) / rowPixels;
+    if (width <= 0 || height <= 0 || rgb.size() != 3u * width * height) return "no picture of " + std::to_string(width) + " x " + std::to_string(height);
+    for (int y = 0; y < height; ++y) {
+        auto [top, bottom] = pixelsUnder(y, height, rows, slack);
+        for (int x = 0; x < width; ++x) {
+            auto [left, right] = pixelsUnder(x, width, rowPixels, slack);
+            const std::uint8_t* pixel = rgb.data() + 3 * (static_cast<std::size_t>(width) * y + x);
+            bool matches = false;
+            for (int row = top; row <= bottom; ++row)
+                for (int column = left; column <= right; ++column) {
+                    Rgb4 c = decoded[static_cast<std::size_t>(rowPixels * row + column)];
+                    matches = matches || (pixel[0] == 17 * c.red && pixel[1] == 17 * c.green && pixel[2] == 17 * c.blue);
+                }
+            if (!matches)
+                return "at " + std::to_string(x) + ", " + std::to_string(y) + ": expected " +
+                       describeColour(decoded[static_cast<std::size_t>(rowPixels * top + left)]) + " x 17, got " +
+                       std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]);
+        }
+    }
+    return "";
 }
 
 }  // namespace testsupport

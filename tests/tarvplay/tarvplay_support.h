@@ -43,4 +43,11 @@ DecodedFile decodeTarvexBytes(const Bytes& file);
 
 std::string describeColour(Rgb4 colour);
 
+// The first pixel of a picture shown at width x height (RGB bytes, as a PNG
+// or a captured window holds it) that is not the colour, at 17 x v, of the
+// decoded pixel under its centre; "" when there is none. Where the centre
+// falls within `slack` of a pixel's edge, the pixel on either side will do,
+// as a server's fixed-point scaling may take either.
+std::string firstMisshownPixel(const Bytes& rgb, int width, int height, const Components& decoded, double slack);
+
 }  // namespace testsupport

@@ -8,30 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 using namespace testsupport;
 
 namespace {
 
-// Every screen pixel is the decoded colour of the picture pixel under it, at 17 x v.
-void expectWindowShows(const std::string& path, const Components& decoded, int height)
+// A window of width x height that shows the decoded picture in all of it.
+void expectWindowShows(const std::string& path, const Components& decoded, int width, int height)
 {
     Screenshot shot = readPpm(path);
-    ASSERT_GT(shot.width, 0) << path;
-    int scale = shot.width / rowPixels;
-    ASSERT_GE(scale, 1);
-    ASSERT_EQ(shot.width, scale * rowPixels);
-    ASSERT_EQ(shot.height, scale * height);
-    ASSERT_EQ(shot.rgb.size(), static_cast<std::size_t>(3 * shot.width * shot.height));
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            Rgb4 colour = decoded[static_cast<std::size_t>(rowPixels * (y / scale) + x / scale)];
-            const std::uint8_t* pixel = shot.rgb.data() + 3 * (shot.width * y + x);
-            ASSERT_TRUE(pixel[0] == 17 * colour.red && pixel[1] == 17 * colour.green && pixel[2] == 17 * colour.blue)
-                << path << " at " << x << ", " << y << ": expected " << describeColour(colour) << " x 17, got "
-                << int{pixel[0]} << " " << int{pixel[1]} << " " << int{pixel[2]};
-        }
-    }
+    ASSERT_EQ(shot.width, width) << path;
+    ASSERT_EQ(shot.height, height) << path;
+    EXPECT_EQ(firstMisshownPixel(shot.rgb, width, height, decoded, 1.0 / 256), "") << path;
 }
 
 struct PlayedMovie {
@@ -72,13 +62,14 @@ PlayedMovie playInAWindow(const char* audioDriver)
     return played;
 }
 
-TEST(TarvplayWindow, ShowsTheDecodedFrameStepsBackAndQuitsOnQ)
+TEST(TarvplayWindow, ShowsTheDecodedFrameAtPalShapeStepsBackAndQuitsOnQ)
 {
     std::string missing = missingWindowTools();
     if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
     PlayedMovie played = playInAWindow("dummy");
-    expectWindowShows(played.converted.space.path("last.ppm"), played.decoded.pictures[1], 50);
-    expectWindowShows(played.converted.space.path("first.ppm"), played.decoded.pictures[0], 50);
+    // PAL's shape by default: 320 x 50 pixels three times as high and 16 / 15 as wide.
+    expectWindowShows(played.converted.space.path("last.ppm"), played.decoded.pictures[1], 1024, 150);
+    expectWindowShows(played.converted.space.path("first.ppm"), played.decoded.pictures[0], 1024, 150);
 }
 
 // SDL's disk driver writes what the device plays, silence included.
@@ -93,6 +84,54 @@ TEST(TarvplayWindow, PlaysTheSoundOfEveryFrameInTurn)
     EXPECT_NE(std::search(heard.begin(), heard.end(), expected.begin(), expected.end()), heard.end())
         << heard.size() << " bytes played";
     EXPECT_EQ(played.run.output.find("never played"), std::string::npos) << played.run.output;
+}
+
+// " - M:SS / 1:19 - frame N of 2000" and the state, the end of the title
+// while frame `index` of the seek test's file is shown.
+std::string seekTitle(std::int64_t index, double framesPerSecond, const char* state)
+{
+    auto seconds = static_cast<int>(static_cast<double>(index) / framesPerSecond);
+    char text[80];
+    std::snprintf(text, sizeof text, " - %d:%02d / 1:19 - frame %lld of 2000%s$", seconds / 60, seconds % 60,
+                  static_cast<long long>(index + 1), state);
+    return text;
+}
+
+// Seeking with the keys on a file of 2000 frames at about 25 a second
+// (1:19), each step awaited in the title: while paused, Home, Up, End, Down
+// and Right go where they say; playing on from 0:20, Left four times goes
+// back to where playing alone never goes; End while playing ends; f makes
+// the window fullscreen and back.
+TEST(TarvplayWindow, SeeksWithTheArrowsHomeAndEndAndGoesFullscreen)
+{
+    std::string missing = missingWindowTools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    ConvertedMovie converted = convertTestMovie(TestMovie{2, 2000, false, 8000, 1}, false);
+    DecodedFile decoded = decodeTarvexBytes(readFileBytes(converted.tarvex));
+    ASSERT_EQ(decoded.pictures.size(), 2000u);
+    double fps = playbackRate(decoded.header).framesPerSecond;
+    std::int64_t minute = std::llround(60 * fps);
+    const std::pair<const char*, std::string> steps[] = {
+        {"space", " of 2000 (paused)$"},
+        {"Home", seekTitle(0, fps, " (paused)")},
+        {"Up", seekTitle(minute, fps, " (paused)")},
+        {"End", seekTitle(1999, fps, " (paused)")},
+        {"Down", seekTitle(1999 - minute, fps, " (paused)")},
+        {"Right", seekTitle(2000 - minute, fps, " (paused)")},
+        {"space", " - 0:[12][0-9] / 1:19 - frame [0-9]* of 2000$"},
+        {"Left Left Left Left", " - 0:0[0-4] / 1:19 - frame [0-9]* of 2000$"},
+        {"End", seekTitle(1999, fps, " (end)")},
+        // Two lines at PAL's shape, three times; fullscreen covers the test's screen.
+        {"f", "=1280x1024"},
+        {"f", "=1024x6"},
+    };
+    std::vector<std::string> arguments{SEEK_WINDOW_SCRIPT, TARVPLAY_PATH, converted.tarvex, converted.space.folder};
+    for (const auto& [keys, title] : steps) arguments.insert(arguments.end(), {keys, title});
+    XvfbDisplay display;
+    ASSERT_TRUE(display.ready());
+    ProgramResult run = runProgram("/bin/sh", arguments, "", 240);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "status 0\n");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -32,6 +34,8 @@ struct WindowCase {
     std::vector<std::string> serverArguments;
     const char* sdlDriver;  // nullptr: none named
     int scale = 3;          // 2 where three times the picture and a frame would not fit the screen
+    // SDL asks a window manager for fullscreen, and the test's server has none.
+    bool fullscreenWithoutWindowManager = true;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -64,13 +68,15 @@ protected:
             unsetenv("SDL_VIDEODRIVER");
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) pixels[width * y + x] = patternPixel(x, y);
-        ASSERT_TRUE(openPixelWindow(window, "pixel window", width, height, pixels));
+        ASSERT_TRUE(openPixelWindow(window, "pixel window", width, height, pixels, shape()));
         ProgramResult found = runProgram(xdotool, {"search", "--sync", "--pid", std::to_string(getpid())}, "", 20);
         ASSERT_EQ(found.status, 0) << found.output;
         id = found.output.substr(0, found.output.find('\n'));
     }
 
     void TearDown() override { closePixelWindow(window); }
+
+    virtual WindowShape shape() const { return WindowShape{}; }
 
     // Runs a function of x_window.sh on the window.
     ProgramResult windowTool(const std::string& function, const std::vector<std::string>& more = {})
@@ -85,20 +91,43 @@ protected:
     // The first screen pixel that is not the pattern scaled up by whole pixels.
     std::string wrongPixels()
     {
+        int scale = GetParam().scale;
+        return wrongPixels(width * scale, height * scale, PictureArea{0, 0, width * scale, height * scale});
+    }
+
+    // The first screen pixel of a window of that size that is not black
+    // outside the area nor, inside it, the pattern's pixel under its centre
+    // (either one where the centre is within a 64th of their edge: the
+    // error of the server's fixed-point step adds up over the window).
+    std::string wrongPixels(int windowWidth, int windowHeight, PictureArea area)
+    {
         std::string path = scratch.path("window.ppm");
         windowTool("captureWindow", {path});
         Screenshot shot = readPpm(path);
-        int scale = GetParam().scale;
-        if (shot.width != width * scale || shot.height != height * scale)
+        if (shot.width != windowWidth || shot.height != windowHeight)
             return "a window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x)
-                if (shot.pixel(x, y) != patternPixel(x / scale, y / scale)) {
+                if (!showsPatternAt(shot.pixel(x, y), x - area.left, y - area.top, area)) {
                     std::ostringstream text;
                     text << "screen pixel " << x << ", " << y << ": " << std::hex << shot.pixel(x, y);
                     return text.str();
                 }
         return "";
+    }
+
+    static bool showsPatternAt(std::uint32_t shown, int x, int y, PictureArea area)
+    {
+        if (x < 0 || y < 0 || x >= area.width || y >= area.height) return shown == 0;
+        constexpr double slack = 1.0 / 64;
+        double across = (x + 0.5) * width / area.width, down = (y + 0.5) * height / area.height;
+        for (double dx : {-slack, slack})
+            for (double dy : {-slack, slack}) {
+                int column = std::clamp(static_cast<int>(std::floor(across + dx)), 0, width - 1);
+                int row = std::clamp(static_cast<int>(std::floor(down + dy)), 0, height - 1);
+                if (shown == patternPixel(column, row)) return true;
+            }
+        return false;
     }
 
     // Shows the pattern; once the title says so, the server has it.
@@ -175,6 +204,43 @@ TEST_P(UncoveredPixelWindow, ShowsThePictureAgainWhenMappedAgain)
 INSTANTIATE_TEST_SUITE_P(XLibrary, UncoveredPixelWindow,
                          testing::Values(xlib, xlibWithoutSharedMemory,
                                          WindowCase{"xlibOnASmallScreen", {"-screen", "0", "160x120x24"}, nullptr, 2}),
+                         caseName);
+
+// A player's window: NTSC's pixel shape, any size, fullscreen and back,
+// the picture as large as fits, black around it.
+class ShapedPixelWindow : public RealPixelWindow {
+protected:
+    WindowShape shape() const override { return WindowShape{5.0 / 6, true}; }
+
+    // Until the window, its events taken, shows the pattern in that area.
+    void expectShown(int windowWidth, int windowHeight, PictureArea area)
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            pollWindowKey(window);
+            return wrongPixels(windowWidth, windowHeight, area).empty();
+        }, 20)) << wrongPixels(windowWidth, windowHeight, area);
+    }
+};
+
+TEST_P(ShapedPixelWindow, ShowsThePixelsAtTheirShapeInAnySizeAndFullscreen)
+{
+    showPattern();
+    // 40 x 30 pixels of 5 / 6 show as 33.3 x 30, three times.
+    expectShown(100, 90, PictureArea{0, 0, 100, 90});
+    ASSERT_EQ(runProgram(xdotool, {"windowsize", "--sync", id, "300", "90"}, "").status, 0);
+    expectShown(300, 90, PictureArea{100, 0, 100, 90});
+    ASSERT_EQ(runProgram(xdotool, {"windowsize", "--sync", id, "100", "300"}, "").status, 0);
+    expectShown(100, 300, PictureArea{0, 105, 100, 90});
+    if (!GetParam().fullscreenWithoutWindowManager) return;
+    togglePixelWindowFullscreen(window);
+    // 1024 / 30 times: 1138 x 1024 of the 1280 x 1024 screen.
+    expectShown(1280, 1024, PictureArea{71, 0, 1138, 1024});
+    togglePixelWindowFullscreen(window);
+    expectShown(100, 300, PictureArea{0, 105, 100, 90});
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, ShapedPixelWindow,
+                         testing::Values(xlib, xlibWithoutSharedMemory, WindowCase{"sdl", {}, "x11", 3, false}),
                          caseName);
 
 }  // namespace

@@ -19,7 +19,7 @@ std::vector<std::string> probeCommand(const MovieInput& input)
     std::vector<std::string> command{"ffprobe", "-v", "error", "-hide_banner"};
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
     command.insert(command.end(), {"-show_entries",
-                                   "stream=codec_type,width,height,sample_aspect_ratio:stream_side_data=rotation:"
+                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_side_data=rotation:"
                                    "format=duration,start_time",
                                    "-of", "compact", input.media});
     return command;
@@ -50,7 +50,7 @@ double sampleAspect(const std::string& line)
 
 }  // namespace
 
-ProbedMovie parseProbe(const std::string& text)
+ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspect)
 {
     ProbedMovie movie;
     std::istringstream lines(text);
@@ -63,7 +63,9 @@ ProbedMovie parseProbe(const std::string& text)
             if (line.find("|codec_type=video") != std::string::npos && !movie.hasVideo) {
                 movie.hasVideo = inFirstVideo = true;
                 double width = fieldValue(line, "width").value_or(0), height = fieldValue(line, "height").value_or(0);
-                movie.displayAspect = width > 0 && height > 0 ? width * sampleAspect(line) / height : 4.0 / 3;
+                // Viewers show a GIF's pixels square, whatever its header says.
+                double pixel = pixelAspect.value_or(line.find("|codec_name=gif|") != std::string::npos ? 1 : sampleAspect(line));
+                movie.displayAspect = width > 0 && height > 0 ? width * pixel / height : 4.0 / 3;
             }
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;

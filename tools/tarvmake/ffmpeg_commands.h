@@ -34,8 +34,9 @@ struct ProbedMovie {
 double firstInstant(const Options& options, const ProbedMovie& movie);
 
 std::vector<std::string> probeCommand(const MovieInput& input);
-// From ffprobe's compact output of probeCommand.
-ProbedMovie parseProbe(const std::string& text);
+// From ffprobe's compact output of probeCommand; pixelAspect (width over
+// height), when given, stands for the one the input says.
+ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspect = std::nullopt);
 
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
                                         const Placement& placement, std::optional<std::int64_t> frames);

@@ -88,33 +88,80 @@ private:
     ToggleChain& chain_;
 };
 
-// The coders that choose by error take the frame's 8-bit rows.
+const std::uint8_t* rgbRow(const std::uint8_t* rgb, int y) { return rgb + static_cast<std::size_t>(3 * rowPixels) * y; }
+
+bool sameRgbRow(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 3 * rowPixels) == 0; }
+
+// The coders that choose by error take the frame's 8-bit rows. With the
+// steady term, row y waits until the frame before has coded its row y:
+// frames coded side by side move down their rows one behind the other.
+//
+// A row whose source is the same as in the frame before is shown as it was
+// there, its packed bytes taken over: a still picture and the frames that a
+// lower source rate repeats stay exactly as they are. That is where the
+// steady term pulls such a row anyway; coding it again could only move it
+// where the term's pull and the row's error weigh a little differently than
+// in the frame before.
 class CostCoder : public FrameCoder {
 public:
-    explicit CostCoder(CoderKind kind) : coder_(kind) {}
+    CostCoder(CoderKind kind, const CoderSettings& settings) : coder_(kind, settings), steady_(settings.steady > 0) {}
     void codeFrame(const SourceFrame& frame, FrameImage& image) override
     {
+        const FrameRows* before = steady_ ? frame.before : nullptr;
+        CodingCounts& counts = *frame.counts;
+        counts = CodingCounts{};
         for (int y = 0; y < frame.height; ++y) {
-            sourceRowFromRgb24(frame.rgb + static_cast<std::size_t>(3 * rowPixels) * y, row_);
-            coder_.codeRow(row_, y, codes_, shown_);
+            const std::uint8_t* rgb = rgbRow(frame.rgb, y);
+            sourceRowFromRgb24(rgb, row_);
+            if (before) {
+                for (int coded; (coded = before->coded->load(std::memory_order_acquire)) <= y;) before->coded->wait(coded);
+                if (coder_.mayRepeat(y, counts.repeatedRows) && sameRgbRow(rgb, rgbRow(before->rgb, y))) {
+                    frame.rows.shown[y] = before->shown[y];
+                    image.rows[y] = before->image->rows[y];
+                    coder_.repeatRow(row_, y, frame.rows.shown[y]);
+                    ++counts.repeatedRows;
+                    publish(frame.rows, y);
+                    continue;
+                }
+                sourceRowFromRgb24(rgbRow(before->rgb, y), rowBefore_);
+                RowBefore rowBefore{rowBefore_, before->shown[y].pixel};
+                coder_.codeRow(row_, y, codes_, frame.rows.shown[y], &rowBefore);
+            } else {
+                coder_.codeRow(row_, y, codes_, frame.rows.shown[y]);
+            }
+            ++counts.rows;
+            counts.columns += rowPixels;
+            counts.sharedColumns += coder_.sharedColumns();
             packPlaneRow(codes_, static_cast<std::int16_t>(y), image);
+            publish(frame.rows, y);
         }
     }
 
 private:
+    // Row y is in place for the frame after: its shown colours and its bytes.
+    static void publish(const FrameRows& rows, int y)
+    {
+        rows.coded->store(y + 1, std::memory_order_release);
+        rows.coded->notify_all();
+    }
+
     RowCoder coder_;
-    SourceRow row_;
+    bool steady_;
+    SourceRow row_, rowBefore_;
     CodeRow codes_;
-    ShownRow shown_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& chain)
+std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const PictureArea& area, ToggleChain& chain)
 {
     if (options.revision == Revision::rev101) return std::make_unique<GreedyCoder101>(chain);
     if (options.coder == CoderKind::greedy) return std::make_unique<GreedyCoder>(options.dither);
-    return std::make_unique<CostCoder>(options.coder);
+    CoderSettings settings;
+    settings.steady = options.steady;
+    settings.diffuse = options.diffuse;
+    settings.area = area;
+    return std::make_unique<CostCoder>(options.coder, settings);
 }
 
 }  // namespace tarvmake

@@ -8,14 +8,35 @@
 
 #include "encoder/alternating_rounding.h"
 #include "encoder/picture.h"
+#include "encoder/source_errors.h"
 #include "tarvmake/options.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 namespace tarvmake {
+
+// A frame's rows as the next frame's coder reads them while this one is
+// still being coded on another thread: its source, what the display shows
+// of each row, and how many rows from the top are coded. A coder publishes
+// each row once its shown colours are in place.
+struct FrameRows {
+    const std::uint8_t* rgb;
+    ShownRow* shown;
+    std::atomic<int>* coded;
+    FrameImage* image;  // the rows packed, each before it is published
+};
+
+// What coding a frame could take over instead of computing: rows that
+// repeat the frame before, and the optimal coder's columns in runs of equal
+// pixels, against the rows and columns it coded.
+struct CodingCounts {
+    int rows = 0, repeatedRows = 0;
+    std::int64_t columns = 0, sharedColumns = 0;
+};
 
 // One frame as the coders take it, top row first: 8-bit RGB rows of 320
 // triples, and the same rows as the converters' RGB555 words.
@@ -24,6 +45,9 @@ struct SourceFrame {
     int height;
     const std::uint8_t* rgb;
     const std::uint8_t* words;
+    FrameRows rows;           // this frame's, for the coder to fill
+    const FrameRows* before;  // the frame before's; none for the first
+    CodingCounts* counts;     // this frame's, for the coder to fill
 };
 
 class FrameCoder {
@@ -55,6 +79,6 @@ private:
 RoundingToggles droppedBitParity(const std::uint8_t* words, int height);
 
 // A coder for one thread; the chain is shared by all threads of a run.
-std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, ToggleChain& chain);
+std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const PictureArea& area, ToggleChain& chain);
 
 }  // namespace tarvmake

@@ -8,17 +8,29 @@ namespace tarvmake {
 namespace {
 
 // Enough slots that every thread has a frame while the reader fills the
-// next ones and the writer waits for the oldest.
-int slotCount(int threads) { return threads + 4; }
+// next ones, the writer waits for the oldest and the frame after it still
+// reads it.
+int slotCount(int threads) { return threads + 5; }
 
-void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot)
+FrameRows rowsOf(FrameSlot& slot) { return FrameRows{slot.rgb.data(), slot.shown.data(), &slot.rowsCoded, &slot.image}; }
+
+void measureSlot(const FrameShape& shape, BlurredError& blurred, FrameSlot& slot)
+{
+    shownPicture(slot.image, shape.height, slot.shownRgb.data());
+    slot.squaredError = squaredError(slot.shownRgb.data(), slot.rgb.data(), shape.height);
+    slot.blurredError = blurred.of(slot.shownRgb.data(), slot.rgb.data());
+}
+
+void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot, FrameSlot* before)
 {
     placeFrame(slot.scaled.data(), shape.placement, shape.height, slot.rgb.data());
     for (int y = 0; y < shape.height; ++y)
         quantiseRow(slot.rgb.data() + static_cast<std::size_t>(rgbRowBytes) * y,
                     slot.words.data() + static_cast<std::size_t>(rowInputBytes) * y);
-    coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data()}, slot.image);
-    if (shape.measure) slot.squaredError = shownSquaredError(slot.image, slot.rgb.data(), shape.height);
+    FrameRows rowsBefore = before ? rowsOf(*before) : FrameRows{};
+    coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data(), rowsOf(slot),
+                                before ? &rowsBefore : nullptr, &slot.counts},
+                    slot.image);
 }
 
 }  // namespace
@@ -32,6 +44,8 @@ FrameRing::FrameRing(const FrameShape& shape, int threads, const CoderFactory& m
         slot->rgb.resize(static_cast<std::size_t>(rgbRowBytes) * shape.height);
         slot->words.resize(static_cast<std::size_t>(rowInputBytes) * shape.height);
         slot->sound.resize(shape.soundBytes);
+        slot->shown.resize(static_cast<std::size_t>(shape.height));
+        if (shape.measure) slot->shownRgb.resize(slot->rgb.size());
         slots_.push_back(std::move(slot));
         codedUpTo_.push_back(-1);
     }
@@ -51,14 +65,17 @@ FrameRing::~FrameRing()
 
 void FrameRing::code(FrameCoder& coder)
 {
+    BlurredError blurred(shape_.measure ? shape_.height : 0);
     std::unique_lock lock(mutex_);
     for (;;) {
         work_.wait(lock, [this] { return taken_ < submitted_ || closing_; });
         if (taken_ == submitted_) return;  // closing, and every frame handed in is coded
         std::int64_t index = taken_++;
         FrameSlot& slot = *slots_[index % slots_.size()];
+        FrameSlot* before = index > 0 ? slots_[(index - 1) % slots_.size()].get() : nullptr;
         lock.unlock();
-        codeSlot(shape_, coder, slot);
+        codeSlot(shape_, coder, slot, before);
+        if (shape_.measure) measureSlot(shape_, blurred, slot);
         lock.lock();
         codedUpTo_[index % slots_.size()] = index;
         done_.notify_all();
@@ -67,7 +84,7 @@ void FrameRing::code(FrameCoder& coder)
 
 FrameSlot& FrameRing::nextSlot(const Writer& write)
 {
-    while (submitted_ - written_ >= static_cast<std::int64_t>(slots_.size())) {
+    while (submitted_ - written_ >= static_cast<std::int64_t>(slots_.size()) - 1) {
         {
             std::unique_lock lock(mutex_);
             done_.wait(lock, [this] { return coded(written_); });
@@ -77,6 +94,7 @@ FrameSlot& FrameRing::nextSlot(const Writer& write)
     }
     FrameSlot& slot = *slots_[submitted_ % slots_.size()];
     slot.index = submitted_;
+    slot.rowsCoded.store(0, std::memory_order_relaxed);
     return slot;
 }
 

@@ -2,13 +2,15 @@
 // Frames coded side by side and written in order: a fixed ring of frame
 // slots, filled one after another by the reader, coded by whichever thread
 // is free (whole frames, each thread with its own coder) and handed back to
-// the writer in the movie's order. Nothing is allocated once the ring
-// stands.
+// the writer in the movie's order. A frame's coder may read the frame
+// before's slot as it goes, so a slot is filled again only once the frame
+// after its own is written too. Nothing is allocated once the ring stands.
 
 #include "encoder/picture.h"
 #include "tarvmake/frame_coder.h"
 #include "tarvmake/geometry.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -25,15 +27,21 @@ struct FrameSlot {
     std::vector<std::uint8_t> rgb;     // the frame, 320 x height triples
     std::vector<std::uint8_t> words;   // the frame in RGB555 words
     std::vector<std::uint8_t> sound;   // the frame's unsigned 8-bit samples, interleaved
+    std::vector<ShownRow> shown;       // what the display shows of each row
+    std::atomic<int> rowsCoded{0};     // how many of them, from the top
     FrameImage image;
-    double squaredError;  // of the picture against rgb, when the shape measures
+    CodingCounts counts;
+    // When the shape measures: the picture as the display shows it, and its
+    // squared error against rgb, plain and blurred.
+    std::vector<std::uint8_t> shownRgb;
+    double squaredError, blurredError;
 };
 
 struct FrameShape {
     Placement placement;
     int height;
     std::size_t soundBytes;
-    bool measure;  // each coded picture's squared error against the frame
+    bool measure;  // each coded picture's squared errors against the frame
 };
 
 class FrameRing {

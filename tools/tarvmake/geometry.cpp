@@ -5,16 +5,6 @@
 
 namespace tarvmake {
 
-double pixelAspect(Aspect aspect)
-{
-    switch (aspect) {
-    case Aspect::ntsc: return (4.0 / 3) / (320.0 / 200);
-    case Aspect::pal: return (4.0 / 3) / (320.0 / 256);
-    case Aspect::square: break;
-    }
-    return 1;
-}
-
 namespace {
 
 // A crop of a very wide or tall movie scales it no larger than this, which
@@ -50,6 +40,14 @@ Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect)
     p.left = (frameWidth - p.scaledWidth) / 2;
     p.top = (height - p.scaledHeight) / 2;
     return p;
+}
+
+PictureArea pictureArea(const Placement& placement, int height)
+{
+    int left = std::max(0, placement.left), top = std::max(0, placement.top);
+    int right = std::min(frameWidth, placement.left + placement.scaledWidth);
+    int bottom = std::min(height, placement.top + placement.scaledHeight);
+    return PictureArea{left, right - left, top, bottom - top};
 }
 
 }  // namespace tarvmake

@@ -16,10 +16,10 @@ struct Placement {
     int left, top;                  // its top left corner in the frame; below 0 where it is cut
 };
 
-// Width over height of one lores pixel as the display shows it.
-double pixelAspect(Aspect aspect);
-
 // sourceAspect: the width over the height of the movie as it is shown.
 Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect);
+
+// The columns and rows of the frame that the placed picture covers.
+PictureArea pictureArea(const Placement& placement, int height);
 
 }  // namespace tarvmake

@@ -41,19 +41,20 @@ std::optional<int> wholeNumber(const std::string& text, Range range)
     return value;
 }
 
-std::optional<double> decibels(const std::string& text)
+// A decimal number such as 6, -3.5 or 0.25, from low to high.
+std::optional<double> decimal(const std::string& text, double low, double high)
 {
     static const std::regex number("[-+]?[0-9]+(\\.[0-9]*)?");
     if (!std::regex_match(text, number)) return std::nullopt;
     double value = std::atof(text.c_str());
-    if (std::fabs(value) > 60) return std::nullopt;
+    if (value < low || value > high) return std::nullopt;
     return value;
 }
 
 struct Parser {
     Options options;
     int positionals = 0;
-    bool coderGiven = false, ditherGiven = false;
+    bool coderGiven = false, ditherGiven = false, costTermGiven = false, steadyGiven = false;
     std::optional<ShowText> shown;  // --help or --version: printed instead of a run
 };
 
@@ -65,7 +66,7 @@ using OptionAction = OptionResult (*)(Parser&, const std::string& name, const st
 // line with the row below it ("--mono, --stereo").
 struct OptionRow {
     const char* name;
-    const char* valueName;
+    const char* valueName;  // "[=NAME]": a value that may follow an equals sign, none otherwise
     const char* help;
     OptionAction action;
 };
@@ -99,6 +100,16 @@ OptionResult setSwitch(Parser& parser, const std::string&, const std::string&)
     return std::nullopt;
 }
 
+// A rate above what Paula plays on a stock Amiga is refused with its reason.
+OptionResult setRate(Parser& parser, const std::string& name, const std::string& value)
+{
+    if (std::optional<int> rate = wholeNumber(value, {highestStockRate + 1, 999999999}))
+        return UsageError{name + " " + value + " needs Paula period " + std::to_string(colourClockHz / *rate) +
+                          ", below the " + std::to_string(shortestStockPeriod) +
+                          " a stock Amiga plays: the rate can be at most " + std::to_string(highestStockRate)};
+    return setWhole<&Options::rate, 110, highestStockRate>(parser, name, value);
+}
+
 OptionResult setStart(Parser& parser, const std::string& name, const std::string& value)
 {
     return setTime(parser.options.start, name, value);
@@ -121,10 +132,23 @@ OptionResult setFit(Parser& parser, const std::string&, const std::string& value
 
 OptionResult setAspect(Parser& parser, const std::string&, const std::string& value)
 {
-    if (value == "ntsc") parser.options.aspect = Aspect::ntsc;
-    else if (value == "pal") parser.options.aspect = Aspect::pal;
-    else if (value == "square") parser.options.aspect = Aspect::square;
-    else return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    std::optional<Aspect> aspect = aspectNamed(value);
+    if (!aspect) return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
+    parser.options.aspect = *aspect;
+    return std::nullopt;
+}
+
+OptionResult setSourceAspect(Parser& parser, const std::string&, const std::string& value)
+{
+    static const std::regex ratio("([0-9]{1,6}(\\.[0-9]{1,6})?):([0-9]{1,6}(\\.[0-9]{1,6})?)");
+    std::smatch match;
+    double shape = 0;
+    if (std::regex_match(value, match, ratio) && std::atof(match[3].str().c_str()) > 0)
+        shape = std::atof(match[1].str().c_str()) / std::atof(match[3].str().c_str());
+    if (shape < 0.01 || shape > 100)
+        return UsageError{"--source-aspect takes the width to the height of the input's pixels from 1:100 to 100:1, "
+                          "such as 1:1 or 64:45, not '" + value + "'"};
+    parser.options.sourceAspect = shape;
     return std::nullopt;
 }
 
@@ -145,9 +169,28 @@ OptionResult setDither(Parser& parser, const std::string&, const std::string&)
 
 OptionResult setGain(Parser& parser, const std::string&, const std::string& value)
 {
-    std::optional<double> gain = decibels(value);
+    std::optional<double> gain = decimal(value, -60, 60);
     if (!gain) return UsageError{"--gain takes decibels from -60 to 60, such as 6 or -3.5, not '" + value + "'"};
     parser.options.gainDb = *gain;
+    return std::nullopt;
+}
+
+OptionResult setSteady(Parser& parser, const std::string&, const std::string& value)
+{
+    std::optional<double> weight = decimal(value, 0, 4);
+    if (!weight) return UsageError{"--steady takes a weight from 0 to 4, such as 0.1, not '" + value + "'"};
+    parser.options.steady = *weight;
+    parser.steadyGiven = true;
+    parser.costTermGiven = parser.costTermGiven || *weight > 0;
+    return std::nullopt;
+}
+
+OptionResult setDiffuse(Parser& parser, const std::string&, const std::string& value)
+{
+    std::optional<double> share = value.empty() ? std::optional<double>(0.5) : decimal(value, 0, 1);
+    if (!share) return UsageError{"--diffuse takes a share from 0 to 1, such as 0.5, not '" + value + "'"};
+    parser.options.diffuse = *share;
+    parser.costTermGiven = parser.costTermGiven || *share > 0;
     return std::nullopt;
 }
 
@@ -184,11 +227,16 @@ const OptionRow optionRows[] = {
      "a 4:3 screen), pal (320 x 256 fills it) or square\n"
      "pixels [ntsc]",
      setAspect},
+    {"--source-aspect", "W:H",
+     "the input's pixels are W wide to H high, whatever the\n"
+     "input says (1:1 square) [what the input says; square\n"
+     "for a GIF]",
+     setSourceAspect},
     {"--rate", "HZ",
-     "sample rate, 110 to 32767; Paula plays up to 28867 Hz\n"
-     "(period 124) on a stock machine [the highest multiple of\n"
+     "sample rate, 110 to 28867, the highest Paula plays on a\n"
+     "stock Amiga (period 124) [the highest multiple of\n"
      "2 x fps not above 11025: 11000 at 25 fps]",
-     setWhole<&Options::rate, 110, 32767>},
+     setRate},
     {"--mono", nullptr, nullptr, setSwitch<&Options::channels, 1>},
     {"--stereo", nullptr, "one or two sound channels [--mono]", setSwitch<&Options::channels, 2>},
     {"--gain", "DB",
@@ -211,6 +259,18 @@ const OptionRow optionRows[] = {
      "greedy's checkerboard dithering of the dropped colour\n"
      "bits [off]",
      setSwitch<&Options::dither, false>},
+    {"--steady", "WEIGHT",
+     "pixel and optimal: the cost of a change from the frame\n"
+     "before where the source stays still, fewer flickering\n"
+     "fringes for a little error; 0 turns it off [0.1]",
+     setSteady},
+    {"--diffuse", "[=AMOUNT]",
+     "pixel and optimal: add AMOUNT of each row's remaining\n"
+     "error to the row below before it is coded: smooth areas\n"
+     "take a fine texture instead of flat false colours, for\n"
+     "about 1 dB of PSNR; --steady is then 0.3 unless given\n"
+     "[off; AMOUNT 0.5]",
+     setDiffuse},
     {"--start", "TIME", "where to begin in INPUT: seconds or [HH:]MM:SS[.frac] [0]", setStart},
     {"--duration", "TIME", "how much to convert [to the end]", setDuration},
     {"--rev101", nullptr,
@@ -238,6 +298,8 @@ const OptionRow optionRows[] = {
     {"--version", nullptr, "show the version", showVersion},
 };
 
+bool hasOptionalValue(const OptionRow& row) { return row.valueName && row.valueName[0] == '['; }
+
 const OptionRow* optionNamed(const std::string& name)
 {
     for (const OptionRow& row : optionRows)
@@ -249,7 +311,7 @@ const OptionRow* optionNamed(const std::string& name)
 std::string shownName(const OptionRow& row)
 {
     std::string shown = row.name;
-    if (row.valueName) shown += std::string(" ") + row.valueName;
+    if (row.valueName) shown += (hasOptionalValue(row) ? "" : " ") + std::string(row.valueName);
     return shown;
 }
 
@@ -292,6 +354,12 @@ OptionResult settleCoder(Options& o, const Parser& parser)
     }
     if (parser.ditherGiven && o.coder != CoderKind::greedy)
         return UsageError{"--dither goes with --coder greedy; the other coders need no dithering"};
+    if (parser.costTermGiven && o.coder == CoderKind::greedy)
+        return UsageError{"--steady and --diffuse go with --coder pixel or optimal; greedy codes by its rule"};
+    if (o.coder == CoderKind::greedy) o.steady = 0;
+    // Diffusion alone makes the texture crawl from frame to frame; a
+    // stronger steady term holds it.
+    if (o.diffuse > 0 && !parser.steadyGiven) o.steady = diffusedSteadyWeight;
     return std::nullopt;
 }
 
@@ -320,7 +388,7 @@ OptionResult takeOption(Parser& parser, const std::vector<std::string>& argument
     }
     const OptionRow* row = optionNamed(name);
     if (!row) return UsageError{"unknown option " + name};
-    if (row->valueName && !given) {
+    if (row->valueName && !given && !hasOptionalValue(*row)) {
         if (i + 1 == arguments.size()) return UsageError{name + " needs a value"};
         value = arguments[++i];
     } else if (!row->valueName && given) {
@@ -384,9 +452,6 @@ std::vector<std::string> rateWarnings(const Options& o)
                            std::to_string(o.rate / o.fps) + " samples a frame, of which a frame holds " +
                            std::to_string(samplesPerFrame(o)) + ": the sound runs ahead of the pictures (a multiple of " +
                            std::to_string(2 * o.fps) + " Hz keeps them together)");
-    if (paulaPeriod(o) < 124)
-        warnings.push_back(std::to_string(o.rate) + " Hz needs Paula period " + std::to_string(paulaPeriod(o)) +
-                           "; below 124 a stock Amiga does not play it (28867 Hz at most)");
     return warnings;
 }
 

@@ -3,6 +3,7 @@
 // values, apart from any file or process, so that tests take them directly.
 
 #include "encoder/row_coder.h"
+#include "format/screen_aspect.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,14 +14,17 @@
 namespace tarvmake {
 
 enum class Fit { letterbox, crop };
-enum class Aspect { ntsc, pal, square };
 enum class Revision { rev103, rev101 };
+
+// The steady term's weight with --diffuse when --steady is not given.
+inline constexpr double diffusedSteadyWeight = 0.3;
 
 struct Options {
     int fps = 25;
     int height = 200;
     Fit fit = Fit::letterbox;
     Aspect aspect = Aspect::ntsc;
+    std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
     bool dither = false;  // greedy only
@@ -28,6 +32,8 @@ struct Options {
     std::optional<double> duration;  // seconds, above 0
     Revision revision = Revision::rev103;
     CoderKind coder = CoderKind::optimal;  // greedy with --rev101
+    double steady = 0.1;   // the steady term's weight, pixel and optimal only
+    double diffuse = 0;    // the row error diffusion's share, pixel and optimal only
     int threads = 0;  // 0: one per core
     double gainDb = 0;
     bool normalize = true;
@@ -59,7 +65,7 @@ std::optional<double> parseTime(const std::string& text);
 std::int16_t samplesPerFrame(const Options& options);
 std::int16_t paulaPeriod(const Options& options);
 
-// Warnings about a rate that the pictures or Paula do not keep up with.
+// Warnings about a rate whose sound does not keep in step with the pictures.
 std::vector<std::string> rateWarnings(const Options& options);
 
 // The frames of a length in seconds at the frame rate, a part frame counted whole.

@@ -40,7 +40,7 @@ ProbedMovie probe(const MovieInput& input, const Options& options)
     std::string text;
     readToEnd(run, "ffmpeg cannot read the movie",
               [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
-    ProbedMovie movie = parseProbe(text);
+    ProbedMovie movie = parseProbe(text, options.sourceAspect);
     if (!movie.hasVideo) throw Failure{options.input + " has no video stream"};
     return movie;
 }
@@ -156,7 +156,7 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
-                   [&] { return makeFrameCoder(options, chain); });
+                   [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
     FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
     pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
@@ -202,6 +202,25 @@ std::string summary(const Options& options, const Plan& plan, std::int64_t frame
            std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail;
 }
 
+void addCounts(CodingCounts& total, const CodingCounts& frame)
+{
+    total.rows += frame.rows;
+    total.repeatedRows += frame.repeatedRows;
+    total.columns += frame.columns;
+    total.sharedColumns += frame.sharedColumns;
+}
+
+// What the coder took over instead of computing, for --stats.
+std::string countsText(const CodingCounts& counts)
+{
+    int rows = counts.rows + counts.repeatedRows;
+    if (rows == 0) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%.1f %% of the rows repeated the frame before, %.1f %% of the columns coded shared tables",
+                  100.0 * counts.repeatedRows / rows, counts.columns ? 100.0 * static_cast<double>(counts.sharedColumns) / static_cast<double>(counts.columns) : 0.0);
+    return text;
+}
+
 std::string startText(const Options& options)
 {
     if (!options.start) return "";
@@ -217,13 +236,16 @@ int convert(const Options& options)
     std::optional<ConverterInputs> keptInputs;
     if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
-    PsnrMean psnrMean;
+    PictureStats stats(options.stats ? options.height : 0);
+    CodingCounts counts;
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
         if (options.stats) {
-            std::optional<double> psnr = framePsnr(slot.squaredError, options.height);
-            psnrMean.add(psnr);
-            if (options.verbose) std::cout << frameLine(slot.index, psnr) << '\n';
+            std::optional<double> psnr = framePsnr(slot.squaredError, options.height),
+                                  blurred = framePsnr(slot.blurredError, options.height);
+            stats.add(psnr, blurred, slot.shownRgb.data(), slot.rgb.data());
+            if (options.verbose) std::cout << frameLine(slot.index, psnr, blurred) << '\n';
+            addCounts(counts, slot.counts);
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
         progress.frameDone();
@@ -234,7 +256,8 @@ int convert(const Options& options)
     if (keptInputs) keptInputs->commit();
     sink.commit();
     if (!options.quiet) std::cout << summary(options, plan, frames, sink.bytes()) << '\n';
-    if (options.stats) std::cout << psnrMean.summary() << " (" << coderName(options.coder) << " coder)\n";
+    if (options.stats) std::cout << stats.summary() << " (" << coderName(options.coder) << " coder)\n";
+    if (options.stats && options.coder != CoderKind::greedy) std::cout << countsText(counts) << '\n';
     return 0;
 }
 

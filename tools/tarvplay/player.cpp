@@ -19,8 +19,14 @@ PlayerCommand commandForKey(int key)
     case keyEscape:
     case keyClose: return PlayerCommand::quit;
     case ' ': return PlayerCommand::pauseOrResume;
-    case keyLeft: return PlayerCommand::stepBack;
-    case keyRight: return PlayerCommand::stepForward;
+    case keyLeft: return PlayerCommand::back;
+    case keyRight: return PlayerCommand::forward;
+    case keyDown: return PlayerCommand::minuteBack;
+    case keyUp: return PlayerCommand::minuteForward;
+    case keyHome: return PlayerCommand::first;
+    case keyEnd: return PlayerCommand::last;
+    case 'f':
+    case 'F': return PlayerCommand::fullscreen;
     default: return PlayerCommand::none;
     }
 }
@@ -38,7 +44,21 @@ double playbackFrameRate(const TarvexFile& tarvex, Console& errors)
     return fallbackFrameRate;
 }
 
+std::string playbackTime(double seconds)
+{
+    auto whole = static_cast<long long>(std::max(0.0, seconds));
+    char text[32];
+    if (whole < 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
 namespace {
+
+// Seeking's steps while playing.
+constexpr double shortSeekSeconds = 5, longSeekSeconds = 60;
 
 // Every buffer of playback, set up once.
 struct Player {
@@ -68,8 +88,10 @@ double secondsNow()
 
 void showTitle(Player& player)
 {
-    std::string title = player.tarvex->path + " - frame " + std::to_string(player.shown + 1) + " of " +
-                        std::to_string(player.frames);
+    std::string title = player.tarvex->path + " - " +
+                        playbackTime(static_cast<double>(player.shown) / player.framesPerSecond) + " / " +
+                        playbackTime(static_cast<double>(player.frames) / player.framesPerSecond) + " - frame " +
+                        std::to_string(player.shown + 1) + " of " + std::to_string(player.frames);
     if (player.ended) title += " (end)";
     else if (player.paused) title += " (paused)";
     setPixelWindowTitle(player.window, title.c_str());
@@ -134,12 +156,25 @@ void followClock(Player& player)
     queueSoundAhead(player);
 }
 
-void stepPaused(Player& player, std::int64_t step)
+// Shows `frame` (kept within the file) and plays on from it unless paused.
+void seekTo(Player& player, std::int64_t frame)
 {
-    if (!player.paused) return;
-    std::int64_t frame = std::clamp<std::int64_t>(player.shown + step, 0, player.frames - 1);
+    frame = std::clamp<std::int64_t>(frame, 0, player.frames - 1);
+    if (!player.paused) return startRun(player, frame);
     player.ended = false;
-    if (frame != player.shown) showFrame(player, frame);
+    showFrame(player, frame);
+}
+
+void seekBy(Player& player, double seconds)
+{
+    seekTo(player, player.shown + std::llround(seconds * player.framesPerSecond));
+}
+
+// The arrow keys step a frame while paused, and seek while playing.
+void stepOrSeek(Player& player, int direction)
+{
+    if (player.paused) return seekTo(player, player.shown + direction);
+    seekBy(player, direction * shortSeekSeconds);
 }
 
 // False once a key says to quit.
@@ -152,8 +187,13 @@ bool obeyKeys(Player& player)
             if (!player.paused) pause(player, false);
             else startRun(player, player.shown + 1 < player.frames ? player.shown + 1 : 0);
             break;
-        case PlayerCommand::stepBack: stepPaused(player, -1); break;
-        case PlayerCommand::stepForward: stepPaused(player, 1); break;
+        case PlayerCommand::back: stepOrSeek(player, -1); break;
+        case PlayerCommand::forward: stepOrSeek(player, 1); break;
+        case PlayerCommand::minuteBack: seekBy(player, -longSeekSeconds); break;
+        case PlayerCommand::minuteForward: seekBy(player, longSeekSeconds); break;
+        case PlayerCommand::first: seekTo(player, 0); break;
+        case PlayerCommand::last: seekTo(player, player.frames - 1); break;
+        case PlayerCommand::fullscreen: togglePixelWindowFullscreen(player.window); break;
         case PlayerCommand::none: break;
         }
     }
@@ -184,7 +224,7 @@ void openSound(Player& player, bool withSound)
 
 }  // namespace
 
-void playTarvex(TarvexFile& tarvex, Console& errors)
+void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -192,7 +232,8 @@ void playTarvex(TarvexFile& tarvex, Console& errors)
     player->tarvex = &tarvex;
     player->errors = &errors;
     player->frames = tarvex.layout.wholeRecords;
-    if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height, player->pixels))
+    if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height, player->pixels,
+                         WindowShape{pixelAspect(aspect), true}))
         failOnFile(errors, tarvex.path,
                    displayAvailable() ? "cannot open a window: " + std::string(SDL_GetError())
                                       : "no display to play on (--frames and --wav export without one)");

@@ -1,20 +1,35 @@
 #pragma once
-// One decoded picture as an 8-bit RGB PNG file.
+// One decoded picture as an 8-bit RGB PNG file, at the shape of the screen
+// it is made for.
 
+#include "format/screen_aspect.h"
 #include "format/tarvex_decoder.h"
 
 #include <string>
 
 namespace tarvplay {
 
+// The rows of a PAL or NTSC picture's PNG: every line is written three
+// times, the fewest at which a row comes to whole pixels at either screen's
+// shape (1024 and 800 of them); square pixels are written as they are.
+constexpr int pngLineRepeat(Aspect aspect) { return aspect == Aspect::square ? 1 : 3; }
+constexpr int pngWidth(Aspect aspect)
+{
+    return static_cast<int>(pngLineRepeat(aspect) * rowPixels * pixelAspect(aspect) + 0.5);
+}
+inline constexpr int widestPng = pngWidth(Aspect::pal);
+static_assert(widestPng >= pngWidth(Aspect::ntsc) && widestPng >= pngWidth(Aspect::square));
+
 struct RgbPicture {
-    std::uint8_t bytes[3 * rowPixels * maxPictureRows];  // red, green, blue per pixel, top row first
+    int width, height;
+    std::uint8_t bytes[3 * widestPng * 3 * maxPictureRows];  // red, green, blue per pixel, top row first
 };
 
-// The display's colours of rows 0 to height - 1.
-void displayColours(const DecodedPicture& picture, int height, RgbPicture& rgb);
+// The display's colours of rows 0 to height - 1 at the screen's shape:
+// each PNG pixel is the colour of the picture's pixel under its centre.
+void displayColours(const DecodedPicture& picture, int height, Aspect aspect, RgbPicture& rgb);
 
 // False with libpng's reason when the file cannot be written.
-bool writePng(const std::string& path, const RgbPicture& rgb, int height, std::string& error);
+bool writePng(const std::string& path, const RgbPicture& rgb, std::string& error);
 
 }  // namespace tarvplay

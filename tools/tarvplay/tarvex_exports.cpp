@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -61,6 +62,12 @@ void printInfo(const TarvexFile& tarvex, Console& out)
                        std::to_string(pictureBytes(header)) + " picture, " +
                        std::to_string(layout.recordBytes - pictureBytes(header)) + " sound)");
     printLine(out, "end: " + (layout.cutBytes ? cutRecordText(layout) : std::string("a whole record")));
+    double played = rate.usable ? rate.framesPerSecond : fallbackFrameRate;
+    printLine(out, "data rate: " + std::to_string(std::lround(static_cast<double>(layout.recordBytes) * played / 1024)) +
+                       " KB/s to read, at " + fixed3(played) + " frames per second");
+    std::string beyond = beyondStockAmiga(header);
+    printLine(out, "Amiga: " + (beyond.empty() ? std::string("a stock machine plays it")
+                                               : "beyond a stock machine: " + beyond));
 }
 
 std::string frameFileName(const std::string& folder, std::int64_t number, std::int64_t last)
@@ -89,7 +96,7 @@ struct FrameExport {
 
 }  // namespace
 
-void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors)
+void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -100,9 +107,9 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors
     for (std::int64_t f = 0; f < frames; ++f) {
         readRecord(tarvex, f, work->record, errors);
         decodePicture(work->record.bytes, tarvex.header, work->picture);
-        displayColours(work->picture, tarvex.header.height, work->rgb);
+        displayColours(work->picture, tarvex.header.height, aspect, work->rgb);
         std::string path = frameFileName(folder, f + 1, frames), error;
-        if (!writePng(path, work->rgb, tarvex.header.height, error)) {
+        if (!writePng(path, work->rgb, error)) {
             endProgress(bar);
             failWith(errors, "cannot write output file " + path + ": " + error);
         }

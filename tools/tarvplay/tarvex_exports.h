@@ -2,6 +2,7 @@
 // What tarvplay tells and writes without a window: the header and playback
 // values, one PNG per frame, the sound as a WAV.
 
+#include "format/screen_aspect.h"
 #include "platform/console.h"
 #include "tarvplay/tarvex_file.h"
 
@@ -15,7 +16,8 @@ void printInfo(const TarvexFile& tarvex, Console& out);
 // last number needs (at least six), so that the names sort.
 std::string frameFileName(const std::string& folder, std::int64_t number, std::int64_t last);
 
-void exportFrames(TarvexFile& tarvex, const std::string& folder, Console& errors);
+// The PNGs show the pictures at the shape of the screen they are made for.
+void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, Console& errors);
 
 // An unsigned 8-bit PCM WAV at the sample rate the period gives.
 void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);

@@ -8,13 +8,21 @@ const char* const usageText =
     "Usage: tarvplay [OPTION] FILE\n"
     "Plays a Tarvex video file in a window with its sound, or inspects or exports it.\n"
     "\n"
-    "  (no option)          play: space pauses and resumes (at the end: plays again),\n"
-    "                       the left and right arrow keys step a frame while paused,\n"
-    "                       q or Escape quits\n"
+    "  (no option)          play, the time in the title: space pauses and resumes (at\n"
+    "                       the end: plays again), the left and right arrow keys seek\n"
+    "                       5 seconds back or on (a frame while paused), down and up a\n"
+    "                       minute, Home and End go to the first and the last frame,\n"
+    "                       f toggles fullscreen, q or Escape quits; the window takes\n"
+    "                       any size\n"
     "  --info               print the header, the playback values and the records\n"
     "  --frames DIR         write every frame as DIR/frame_000001.png, frame_000002.png, ...\n"
+    "                       (at the screen's shape: PAL and NTSC pictures with every line\n"
+    "                       three times, 1024 or 800 pixels wide)\n"
     "  --wav OUT.wav        write the sound as an unsigned 8-bit WAV at the file's rate\n"
     "  --compare MOVIE.avi  print the PSNR of every frame against the movie it came from\n"
+    "  --aspect SCREEN      the screen the file is made for, as tarvmake's --aspect: pal\n"
+    "                       (320 x 256 fills a 4:3 screen), ntsc (320 x 200 fills it) or\n"
+    "                       square pixels [pal]; the window and the PNGs show its shape\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -36,6 +44,15 @@ constexpr ModeOption modeOptions[] = {
     {"--info", Mode::info, false},   {"--frames", Mode::frames, true},   {"--wav", Mode::wav, true},
     {"--compare", Mode::compare, true}, {"--help", Mode::help, false}, {"--version", Mode::version, false},
 };
+
+// --aspect NAME; false with the reason for a name it does not take.
+bool takeAspect(std::string_view name, Options& options, std::string& error)
+{
+    std::optional<Aspect> aspect = aspectNamed(name);
+    if (!aspect) error = "--aspect takes pal, ntsc or square, not '" + std::string(name) + "'";
+    else options.aspect = *aspect;
+    return aspect.has_value();
+}
 
 const ModeOption* findModeOption(std::string_view argument)
 {
@@ -63,6 +80,14 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
             }
             options.file = argument;
             fileGiven = true;
+            continue;
+        }
+        if (argument == "--aspect") {
+            if (i + 1 >= argc) {
+                error = "--aspect needs a value";
+                return false;
+            }
+            if (!takeAspect(argv[++i], options, error)) return false;
             continue;
         }
         const ModeOption* option = findModeOption(argument);

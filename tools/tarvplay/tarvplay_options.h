@@ -1,5 +1,8 @@
 #pragma once
-// The command line of tarvplay: one mode and one Tarvex file.
+// The command line of tarvplay: one mode, one Tarvex file, and the screen
+// the pictures are shown for.
+
+#include "format/screen_aspect.h"
 
 #include <string>
 
@@ -11,6 +14,7 @@ struct Options {
     Mode mode;
     std::string target;  // the folder, WAV or movie of --frames, --wav, --compare
     std::string file;
+    Aspect aspect = defaultAspect;  // of the window and the PNGs
 };
 
 // False with the reason for a usage error (exit status 2).
