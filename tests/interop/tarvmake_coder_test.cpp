@@ -33,6 +33,7 @@ Bytes shownByTheCoder(CoderKind kind, const CoderSettings& settings, const Bytes
     Bytes rgb;
     std::vector<ShownRow> shown(rows), shownBefore(rows);
     for (std::size_t frame = 0; frame < source.size(); frame += frameBytes) {
+        int repeated = 0;
         for (int y = 0; y < rows; ++y) {
             std::size_t at = frame + static_cast<std::size_t>(3 * rowPixels) * y;
             SourceRow row, rowBefore;
@@ -40,11 +41,16 @@ Bytes shownByTheCoder(CoderKind kind, const CoderSettings& settings, const Bytes
             if (frame > 0) sourceRowFromRgb24(&source[at - frameBytes], rowBefore);
             RowBefore before{rowBefore, shownBefore[y].pixel};
             CodeRow codes;
-            // A row the same as in the frame before is shown as it was.
-            if (frame > 0 && settings.steady > 0 && std::equal(&source[at], &source[at] + 3 * rowPixels, &source[at - frameBytes]))
+            // A row the same as in the frame before is shown as it was (with the
+            // diffusion only while every row above it was too).
+            if (frame > 0 && settings.steady > 0 && (settings.diffuse == 0 || repeated == y) &&
+                std::equal(&source[at], &source[at] + 3 * rowPixels, &source[at - frameBytes])) {
                 shown[y] = shownBefore[y];
-            else
+                coder.repeatRow(row, y, shown[y]);
+                ++repeated;
+            } else {
                 coder.codeRow(row, y, codes, shown[y], frame > 0 ? &before : nullptr);
+            }
             for (const Rgb4& colour : shown[y].pixel)
                 for (std::uint8_t component : {colour.red, colour.green, colour.blue}) rgb.push_back(displayLevel(component));
         }

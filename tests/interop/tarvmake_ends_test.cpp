@@ -77,7 +77,8 @@ TEST_P(TarvmakeSync, FlashAndBeepInTheSameFrame)
     std::size_t frameBytes = std::size_t{320} * 3 * layout.height;
     double flash = -1, beep = -1;
     for (std::int64_t f = 0; f < layout.records && (flash < 0 || beep < 0); ++f) {
-        if (flash < 0 && rgb[f * frameBytes + frameBytes / 2] > 128) flash = static_cast<double>(f);
+        std::size_t middle = f * frameBytes + frameBytes / 2 + 3 * 160;
+        if (flash < 0 && rgb[middle] > 128) flash = static_cast<double>(f);
         const std::uint8_t* sound = recordSound(trv, layout, f);
         for (int i = 0; i < layout.samplesPerFrame && beep < 0; ++i)
             if (std::abs(int{static_cast<std::int8_t>(sound[i])}) > 20) beep = f + static_cast<double>(i) / layout.samplesPerFrame;
@@ -169,7 +170,7 @@ const RefusalCase refusalCases[] = {
     // ffprobe's messages, all of them, on one line.
     {"undecodable_input", {"@folder/garbage.mp4", "@folder/out.trv"}, {}, 1,
      "moov atom not found; @folder/garbage.mp4: Invalid data found when processing input"},
-    {"no_video", {"@sound", "@folder/out.trv"}, {}, 1, "sound.wav has no video stream"},
+    {"picture_without_one", {"--picture", "@sound", "@sound", "@folder/out.trv"}, {}, 1, "sound.wav has no picture"},
     {"start_past_the_end", {"--start", "5", "@clip", "@folder/out.trv"}, {}, 1, "has no frames to convert from 5"},
     {"missing_output_folder", {"@clip", "@folder/none/out.trv"}, {}, 1, "no folder"},
     {"output_not_tarvex", {"@clip", "@folder/notes.txt"}, {}, 1,

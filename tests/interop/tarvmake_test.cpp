@@ -128,6 +128,7 @@ struct GeometryCase {
 
 void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
 
+// The rows are for an NTSC screen unless they name another.
 // The 16:9 clip on an NTSC screen (lores pixels 5:6) fills 320 x 150;
 // below 150 lines it is pillarboxed, and crop cuts the middle out of it.
 const GeometryCase geometryCases[] = {
@@ -162,7 +163,8 @@ class TarvmakeGeometry : public TarvmakeTest, public testing::WithParamInterface
 TEST_P(TarvmakeGeometry, EveryHeightAndFit)
 {
     const GeometryCase& c = GetParam();
-    std::vector<std::string> options = c.options;
+    std::vector<std::string> options{"--aspect", "ntsc"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
     options.insert(options.end(), {"--duration", "0.2"});
     Bytes trv = tarvexFrom(options, (clips.*c.clip)(), folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
@@ -181,7 +183,7 @@ TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
 {
     ProgramResult run = tarvmake({"--stereo", clips.halves(), folder + "/out.trv"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, folder + "/out.trv: 50 frames of 320 x 200 at 25 fps, 11000 Hz stereo (440 samples a "
+    EXPECT_EQ(run.output, folder + "/out.trv: 50 frames of 320 x 200 at 25 fps for a PAL screen, 11000 Hz stereo (440 samples a "
                                    "frame, period 325), normalized (+21.1 dB), 2444014 bytes, 1193 KB/s\n");
     Bytes trv = readFileBytes(folder + "/out.trv");
     TarvexLayout layout = readTarvexLayout(trv);
@@ -351,6 +353,49 @@ TEST_F(TarvmakeMakes, AnImageSequenceOnePictureAFrame)
               Bytes(recordPicture(trv, layout, 6), recordSound(trv, layout, 6)));
 }
 
+struct SoundAloneCase {
+    const char* name;
+    bool cover;                        // the MP3 holds the picture as its cover
+    std::vector<std::string> options;  // "@picture" stands for the picture's file
+    bool black;                        // black frames, or the picture's bands
+};
+
+// A 4:3 picture (red top half, blue bottom half) pillarboxed in 320 x 200 on PAL, or black frames, for the
+// sound's 1.54 s: 39 frames.
+TEST_F(TarvmakeMakes, AFilmOfASoundAlone)
+{
+    std::string picture = folder + "/picture.png", plain = folder + "/plain.mp3", covered = folder + "/covered.mp3";
+    makeClip({"-f", "lavfi", "-i", "color=red:s=64x48,drawbox=y=24:h=24:w=64:color=blue:t=fill", "-frames:v", "1", picture});
+    makeClip({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1.5", plain});
+    makeClip({"-i", plain, "-i", picture, "-map", "0", "-map", "1", "-c:a", "copy", "-c:v", "png", "-disposition:v",
+              "attached_pic", covered});
+    makeClip({"-f", "lavfi", "-i", "color=black:s=16x16", "-frames:v", "1", folder + "/black.png"});
+    const SoundAloneCase cases[] = {{"black", false, {}, true},
+                                    {"cover", true, {}, false},
+                                    {"picture", false, {"--picture", "@picture"}, false},
+                                    {"picture_over_the_cover", true, {"--picture", "@black"}, true}};
+    for (const SoundAloneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options;
+        for (const std::string& option : c.options)
+            options.push_back(option == "@picture" ? picture : option == "@black" ? folder + "/black.png" : option);
+        Bytes trv = tarvexFrom(options, c.cover ? covered : plain, folder + "/out.trv");
+        TarvexLayout layout = readTarvexLayout(trv);
+        EXPECT_EQ(layout.records, 39);
+        Bytes rgb = decodeTarvexPictures(trv);
+        if (c.black) {
+            EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](std::uint8_t v) { return v == 0; }));
+        } else {
+            expectBands(rgb, 200, {{0, 99, Colour::red}, {100, 199, Colour::blue}}, true);
+        }
+        int peak = 0;
+        for (std::int64_t f = 0; f < layout.records; ++f)
+            for (int i = 0; i < layout.samplesPerFrame; ++i)
+                peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(recordSound(trv, layout, f)[i])}));
+        EXPECT_GE(peak, 126);
+    }
+}
+
 // What tarvmake writes to a pseudo-terminal as its standard output and error.
 std::string onTerminal(const std::vector<std::string>& arguments)
 {
@@ -387,7 +432,7 @@ TEST_F(TarvmakeMakes, AProgressLineOnATerminalOnly)
     std::string screen = onTerminal({clips.pattern(), folder + "/out.trv"});
     EXPECT_NE(screen.find("\rtarvmake: 1 of 25 frames (4 %), "), std::string::npos) << screen;
     // Taken away before the summary, which stands alone on its line.
-    EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200"), std::string::npos)
+    EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200 at 25 fps for a PAL screen, no sound"), std::string::npos)
         << screen;
     EXPECT_EQ(onTerminal({"--quiet", clips.pattern(), folder + "/out.trv"}), "");
 }
@@ -397,7 +442,7 @@ TEST_F(TarvmakeMakes, HelpAndVersion)
     ProgramResult help = tarvmake({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: tarvmake [options] INPUT OUTPUT.trv\n", 0), 0u) << help.output;
-    EXPECT_NE(help.output.find("pixels [ntsc]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("square pixels [pal]"), std::string::npos) << help.output;
     EXPECT_EQ(tarvmake({"-h"}).output, help.output);
     ProgramResult version = tarvmake({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -311,6 +311,17 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);
 
+    // A cover counts for its shape only where no moving picture comes, before it or after it.
+    ProbedMovie covered = parseProbe("stream|codec_type=audio|disposition:attached_pic=0\n"
+                                     "stream|codec_type=video|width=600|height=600|disposition:attached_pic=1\n");
+    EXPECT_TRUE(covered.hasCover);
+    EXPECT_FALSE(covered.hasVideo);
+    EXPECT_NEAR(covered.displayAspect, 1, 1e-9);
+    ProbedMovie both = parseProbe("stream|codec_type=video|width=600|height=600|disposition:attached_pic=1\n"
+                                  "stream|codec_type=video|width=640|height=360|disposition:attached_pic=0\n");
+    EXPECT_TRUE(both.hasVideo);
+    EXPECT_NEAR(both.displayAspect, 16.0 / 9, 1e-9);
+
     // A GIF's pixel aspect is passed over; --source-aspect stands for any input's, before the rotation.
     const char gif[] = "stream|codec_type=video|codec_name=gif|width=64|height=48|sample_aspect_ratio=1:4\n";
     EXPECT_NEAR(parseProbe(gif).displayAspect, 4.0 / 3, 1e-9);
@@ -339,7 +350,7 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     ASSERT_TRUE(std::holds_alternative<Options>(line));
     const Options& o = std::get<Options>(line);
     EXPECT_EQ(o.rate, 11000);
-    EXPECT_EQ(o.aspect, Aspect::ntsc);
+    EXPECT_EQ(o.aspect, Aspect::pal);
     EXPECT_EQ(samplesPerFrame(o), 440);
     EXPECT_EQ(paulaPeriod(o), 325);
     EXPECT_TRUE(rateWarnings(o).empty());

@@ -25,6 +25,8 @@ while [ $# -ge 2 ]; do
     esac
     shift 2
 done
-typeInto "$window" q
+# Not typeInto: its look at the window after the key may find it gone.
+xdotool windowfocus --sync "$window"
+xdotool key q
 waitForEnd "$pid"
 echo "status $?"

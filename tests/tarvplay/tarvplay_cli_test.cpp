@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <algorithm>
 #include <png.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using tarvplay::playbackTime;
@@ -174,6 +175,42 @@ TEST(TarvplayTitle, PlaybackTimeInMinutesThenHours)
     const std::pair<double, const char*> table[] = {
         {0, "0:00"}, {59.99, "0:59"}, {61, "1:01"}, {3599.5, "59:59"}, {3600, "1:00:00"}, {36125, "10:02:05"}};
     for (const auto& [seconds, text] : table) EXPECT_EQ(playbackTime(seconds), text) << seconds;
+}
+
+// --from and --to: the frames of the range, each named by its own number,
+// byte for byte the PNG that the whole export writes; --to past the end
+// stops there; --from past it writes nothing and says so.
+TEST(TarvplayFrames, RangeFromTo)
+{
+    const struct {
+        std::vector<std::string> range;
+        std::vector<std::string> names;
+    } table[] = {
+        {{"--from", "2"}, {"frame_000002.png", "frame_000003.png"}},
+        {{"--to", "2"}, {"frame_000001.png", "frame_000002.png"}},
+        {{"--from", "2", "--to", "2"}, {"frame_000002.png"}},
+        {{"--from", "3", "--to", "99"}, {"frame_000003.png"}},
+    };
+    ConvertedMovie converted = convertTestMovie(smallMovie, false);
+    std::string whole = converted.space.path("whole");
+    ASSERT_EQ(tarvplay({"--frames", whole, converted.tarvex}).status, 0);
+    int n = 0;
+    for (const auto& c : table) {
+        std::string folder = converted.space.path("range" + std::to_string(++n));
+        std::vector<std::string> arguments = c.range;
+        arguments.insert(arguments.end(), {"--frames", folder, converted.tarvex});
+        ProgramResult run = tarvplay(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(folderEntries(folder), c.names) << folder;
+        for (const std::string& name : c.names)
+            EXPECT_EQ(readFileBytes(folder + "/" + name), readFileBytes(whole + "/" + name)) << folder << "/" << name;
+    }
+    std::string past = converted.space.path("past");
+    ProgramResult run = tarvplay({"--frames", past, "--from", "4", converted.tarvex});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, converted.tarvex + ": --from 4 is past the file's 3 frames\n");
+    EXPECT_EQ(access(past.c_str(), F_OK), -1) << past;
 }
 
 std::uint32_t le32(const Bytes& bytes, std::size_t at)
@@ -416,6 +453,11 @@ TEST(TarvplayCommandLine, UsageErrorsHelpAndVersion)
         {{"--frames"}, 2, "tarvplay: --frames needs a value"},
         {{"--aspect", "amiga", "a.trv"}, 2, "tarvplay: --aspect takes pal, ntsc or square, not 'amiga'"},
         {{"a.trv", "--aspect"}, 2, "tarvplay: --aspect needs a value"},
+        {{"--frames", "d", "--from", "0", "a.trv"}, 2, "tarvplay: --from takes a frame number from 1 on, not '0'"},
+        {{"--frames", "d", "--to", "-3", "a.trv"}, 2, "tarvplay: --to takes a frame number from 1 on, not '-3'"},
+        {{"--frames", "d", "--to", "2x", "a.trv"}, 2, "tarvplay: --to takes a frame number from 1 on, not '2x'"},
+        {{"--frames", "d", "--from", "3", "--to", "2", "a.trv"}, 2, "tarvplay: --from 3 is after --to 2"},
+        {{"--from", "2", "--info", "a.trv"}, 2, "tarvplay: --from and --to go with --frames"},
         {{"--fast", "a.trv"}, 2, "tarvplay: unknown option --fast"},
         {{"a.trv", "b.trv"}, 2, "tarvplay: more than one file: a.trv and b.trv"},
         {{"--info", "--wav", "x.wav", "a.trv"}, 2, "tarvplay: choose one option: --wav after another"},

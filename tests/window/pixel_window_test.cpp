@@ -6,6 +6,7 @@
 // the same key values.
 
 #include "platform/key_poll.h"
+#include "support/child_process.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
 #include "support/screenshot.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -36,6 +38,7 @@ struct WindowCase {
     int scale = 3;          // 2 where three times the picture and a frame would not fit the screen
     // SDL asks a window manager for fullscreen, and the test's server has none.
     bool fullscreenWithoutWindowManager = true;
+    bool windowManager = false;  // evilwm on the server, as a desktop has one
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -61,6 +64,10 @@ protected:
         ASSERT_FALSE(scratch.folder.empty());
         display = std::make_unique<XvfbDisplay>(GetParam().serverArguments);
         ASSERT_TRUE(display->ready());
+        if (GetParam().windowManager) {
+            startWindowManager();
+            if (IsSkipped() || HasFatalFailure()) return;
+        }
         unsetenv("WAYLAND_DISPLAY");
         if (GetParam().sdlDriver)
             setenv("SDL_VIDEODRIVER", GetParam().sdlDriver, 1);
@@ -74,7 +81,24 @@ protected:
         id = found.output.substr(0, found.output.find('\n'));
     }
 
-    void TearDown() override { closePixelWindow(window); }
+    void TearDown() override
+    {
+        closePixelWindow(window);
+        windowManager.signal(SIGTERM);
+        windowManager.waitForExit(10);
+    }
+
+    // Until the window manager stands by (it keeps its check window on the root).
+    void startWindowManager()
+    {
+        std::string evilwm = findProgram("evilwm"), xprop = findProgram("xprop");
+        if (evilwm.empty() || xprop.empty()) GTEST_SKIP() << "not installed: evilwm or xprop";
+        windowManager = startProgram(evilwm, {}, ChildFiles{});
+        ASSERT_TRUE(waitUntil([&] {
+            return runProgram(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"}, "").output.find("window id") !=
+                   std::string::npos;
+        }, 20));
+    }
 
     virtual WindowShape shape() const { return WindowShape{}; }
 
@@ -141,6 +165,7 @@ protected:
     std::string xdotool = findProgram("xdotool");
     ScratchFolder scratch;
     std::unique_ptr<XvfbDisplay> display;
+    ChildProcess windowManager;
     std::uint32_t pixels[width * height];
     PixelWindow window;
     std::string id;
@@ -235,12 +260,19 @@ TEST_P(ShapedPixelWindow, ShowsThePixelsAtTheirShapeInAnySizeAndFullscreen)
     togglePixelWindowFullscreen(window);
     // 1024 / 30 times: 1138 x 1024 of the 1280 x 1024 screen.
     expectShown(1280, 1024, PictureArea{71, 0, 1138, 1024});
+    // Made so by the window manager, which says so, where there is one.
+    if (GetParam().windowManager) {
+        EXPECT_NE(runProgram(findProgram("xprop"), {"-id", id, "_NET_WM_STATE"}, "").output.find("FULLSCREEN"),
+                  std::string::npos);
+    }
     togglePixelWindowFullscreen(window);
     expectShown(100, 300, PictureArea{0, 105, 100, 90});
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ShapedPixelWindow,
-                         testing::Values(xlib, xlibWithoutSharedMemory, WindowCase{"sdl", {}, "x11", 3, false}),
+                         testing::Values(xlib, xlibWithoutSharedMemory, WindowCase{"sdl", {}, "x11", 3, false},
+                                         WindowCase{"xlibWithAWindowManager", {}, nullptr, 3, true, true},
+                                         WindowCase{"sdlWithAWindowManager", {}, "x11", 3, true, true}),
                          caseName);
 
 }  // namespace

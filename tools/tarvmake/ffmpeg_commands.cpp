@@ -19,7 +19,8 @@ std::vector<std::string> probeCommand(const MovieInput& input)
     std::vector<std::string> command{"ffprobe", "-v", "error", "-hide_banner"};
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
     command.insert(command.end(), {"-show_entries",
-                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_side_data=rotation:"
+                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_disposition=attached_pic:"
+                                   "stream_side_data=rotation:"
                                    "format=duration,start_time",
                                    "-of", "compact", input.media});
     return command;
@@ -55,13 +56,14 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
     ProbedMovie movie;
     std::istringstream lines(text);
     std::string line;
-    bool inFirstVideo = false;
+    bool inFirstVideo = false;  // the stream whose shape counts: the first moving one, or the first cover
     while (std::getline(lines, line)) {
         if (line.rfind("stream|", 0) == 0) {
             inFirstVideo = false;
+            bool cover = line.find("|disposition:attached_pic=1") != std::string::npos;
             if (line.find("|codec_type=audio") != std::string::npos) movie.hasSound = true;
-            if (line.find("|codec_type=video") != std::string::npos && !movie.hasVideo) {
-                movie.hasVideo = inFirstVideo = true;
+            if (line.find("|codec_type=video") != std::string::npos && !movie.hasVideo && !(cover && movie.hasCover)) {
+                (cover ? movie.hasCover : movie.hasVideo) = inFirstVideo = true;
                 double width = fieldValue(line, "width").value_or(0), height = fieldValue(line, "height").value_or(0);
                 // Viewers show a GIF's pixels square, whatever its header says.
                 double pixel = pixelAspect.value_or(line.find("|codec_name=gif|") != std::string::npos ? 1 : sampleAspect(line));
@@ -91,10 +93,15 @@ namespace {
 // The input's timestamps as they stand (ffmpeg would otherwise shift them
 // by a start that it finds per run, from the streams each run reads). A
 // start seeks to the key frame before it; the filters cut from there.
+std::vector<std::string> ffmpegCommand(const Options& options)
+{
+    return {"ffmpeg", "-nostdin", "-hide_banner", "-v", options.verbose ? "warning" : "error"};
+}
+
 std::vector<std::string> readInput(const Options& options, const MovieInput& input, double first)
 {
-    std::vector<std::string> command{"ffmpeg", "-nostdin", "-hide_banner", "-v", options.verbose ? "warning" : "error",
-                                     "-copyts"};
+    std::vector<std::string> command = ffmpegCommand(options);
+    command.push_back("-copyts");
     if (options.start)
         command.insert(command.end(), {"-seek_timestamp", "1", "-noaccurate_seek", "-ss", secondsText(first)});
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2", "-framerate", std::to_string(options.fps)});
@@ -124,17 +131,45 @@ void append(std::vector<std::string>& command, std::initializer_list<std::string
     command.insert(command.end(), more);
 }
 
+std::string scaleTo(const Placement& p)
+{
+    return "scale=" + std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight);
+}
+
+void appendRgbOutput(std::vector<std::string>& command) { append(command, {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"}); }
+
 }  // namespace
 
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
                                         const Placement& p, std::optional<std::int64_t> frames)
 {
     std::vector<std::string> command = readInput(options, input, first);
-    append(command, {"-map", "0:v:0", "-vf",
-                     "setpts=" + fromFirst(first) + ",fps=" + std::to_string(options.fps) + ":start_time=0,scale=" +
-                         std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight)});
+    // The first video stream that is not a cover.
+    append(command, {"-map", "0:V:0", "-vf",
+                     "setpts=" + fromFirst(first) + ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p)});
     if (frames) append(command, {"-frames:v", std::to_string(*frames)});
-    append(command, {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+    appendRgbOutput(command);
+    return command;
+}
+
+std::vector<std::string> stillCommand(const Options& options, const MovieInput& still, const Placement& p,
+                                      std::int64_t frames)
+{
+    std::vector<std::string> command = ffmpegCommand(options);
+    append(command, {"-i", still.media, "-map", "0:v:0", "-vf", scaleTo(p) + ",loop=loop=-1:size=1", "-frames:v",
+                     std::to_string(frames)});
+    appendRgbOutput(command);
+    return command;
+}
+
+std::vector<std::string> blackCommand(const Options& options, const Placement& p, std::int64_t frames)
+{
+    std::vector<std::string> command = ffmpegCommand(options);
+    append(command, {"-f", "lavfi", "-i",
+                     "color=black:s=" + std::to_string(p.scaledWidth) + "x" + std::to_string(p.scaledHeight) +
+                         ":r=" + std::to_string(options.fps),
+                     "-frames:v", std::to_string(frames)});
+    appendRgbOutput(command);
     return command;
 }
 

@@ -23,9 +23,10 @@ struct MovieInput {
 };
 
 struct ProbedMovie {
-    bool hasVideo = false;
+    bool hasVideo = false;            // a moving picture, not only a cover
+    bool hasCover = false;            // a still picture attached, as an audio file's cover
     bool hasSound = false;
-    double displayAspect = 0;         // width over height as shown, rotation applied
+    double displayAspect = 0;         // width over height as shown, rotation applied: the video's, else the cover's
     std::optional<double> duration;   // seconds
     double startTime = 0;             // of the earliest stream, seconds
 };
@@ -40,6 +41,11 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
 
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
                                         const Placement& placement, std::optional<std::int64_t> frames);
+// One picture, the first of still's (its own first video stream, a cover
+// too), scaled and repeated for the frames; or black ones.
+std::vector<std::string> stillCommand(const Options& options, const MovieInput& still, const Placement& placement,
+                                      std::int64_t frames);
+std::vector<std::string> blackCommand(const Options& options, const Placement& placement, std::int64_t frames);
 std::vector<std::string> soundCommand(const Options& options, const MovieInput& input, double first, double gainDb);
 // The sound as 32-bit floats, for --normalize.
 std::vector<std::string> peakCommand(const Options& options, const MovieInput& input, double first);

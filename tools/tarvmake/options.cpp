@@ -194,6 +194,13 @@ OptionResult setDiffuse(Parser& parser, const std::string&, const std::string& v
     return std::nullopt;
 }
 
+OptionResult setPicture(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--picture needs an image"};
+    parser.options.picture = value;
+    return std::nullopt;
+}
+
 OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string& value)
 {
     if (value.empty()) return UsageError{"--keep-inputs needs a folder"};
@@ -216,22 +223,31 @@ OptionResult showVersion(Parser& parser, const std::string&, const std::string&)
 }
 
 const OptionRow optionRows[] = {
-    {"--fps", "N", "frames per second, 1 to 60 [25]", setWhole<&Options::fps, 1, 60>},
+    {"--fps", "N",
+     "frames per second, 1 to 60 [25, which divides a PAL\n"
+     "screen's 50 fields a second; for NTSC take 30, 20 or 15,\n"
+     "which divide its 60, so that every frame shows as long]",
+     setWhole<&Options::fps, 1, 60>},
     {"--height", "N", "picture lines, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
     {"--fit", "MODE",
      "letterbox: the whole picture with black bars;\n"
      "crop: fill the frame, cutting the edges [letterbox]",
      setFit},
     {"--aspect", "DISPLAY",
-     "the screen the file is made for: ntsc (320 x 200 fills\n"
-     "a 4:3 screen), pal (320 x 256 fills it) or square\n"
-     "pixels [ntsc]",
+     "the screen the file is made for: pal (320 x 256 fills\n"
+     "a 4:3 screen; most Amigas), ntsc (320 x 200 fills it;\n"
+     "with --fps 30, 20 or 15) or square pixels [pal]",
      setAspect},
     {"--source-aspect", "W:H",
      "the input's pixels are W wide to H high, whatever the\n"
      "input says (1:1 square) [what the input says; square\n"
      "for a GIF]",
      setSourceAspect},
+    {"--picture", "IMAGE",
+     "show IMAGE for the whole length of the sound instead of\n"
+     "INPUT's pictures [INPUT's pictures; for a sound alone\n"
+     "its cover, or black]",
+     setPicture},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"

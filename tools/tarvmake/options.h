@@ -23,7 +23,7 @@ struct Options {
     int fps = 25;
     int height = 200;
     Fit fit = Fit::letterbox;
-    Aspect aspect = Aspect::ntsc;
+    Aspect aspect = Aspect::pal;  // most Amigas are PAL machines, at 25 fps by default
     std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
@@ -42,6 +42,7 @@ struct Options {
     bool verbose = false;
     bool force = false;
     std::string keepInputs;  // a folder, or empty
+    std::string picture;     // an image shown for the whole sound, or empty
     std::string input;
     std::string output;
 };

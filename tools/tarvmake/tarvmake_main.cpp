@@ -33,16 +33,15 @@ namespace {
 
 void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
 
-ProbedMovie probe(const MovieInput& input, const Options& options)
+// input as ffmpeg opens it, shown under its own name.
+ProbedMovie probe(const MovieInput& input, const std::string& shown, const Options& options)
 {
-    FfmpegRun run(input.media, options.input, false);
+    FfmpegRun run(input.media, shown, false);
     run.start(probeCommand(input));
     std::string text;
-    readToEnd(run, "ffmpeg cannot read the movie",
+    readToEnd(run, "ffmpeg cannot read " + shown,
               [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
-    ProbedMovie movie = parseProbe(text, options.sourceAspect);
-    if (!movie.hasVideo) throw Failure{options.input + " has no video stream"};
-    return movie;
+    return parseProbe(text, options.sourceAspect);
 }
 
 // The sound's levels before any gain, read once through.
@@ -89,9 +88,15 @@ int threadCount(const Options& options)
     return usableCores();
 }
 
+// Where the pictures come from: the movie's own, one picture (a cover or
+// --picture) for the whole sound, or black for a sound alone.
+enum class Pictures { movie, still, black };
+
 // What the conversion takes from the command line and the probe.
 struct Plan {
     MovieInput input;
+    Pictures pictures;
+    MovieInput still;  // --picture, or the input for its cover
     std::string outputPath;
     ProbedMovie movie;
     Placement placement;
@@ -129,6 +134,41 @@ void settleGain(Plan& plan, const Options& options)
     if (warning && !options.quiet) printLine("warning: " + *warning);
 }
 
+// The pictures' source and where they go in the frame.
+void settlePictures(Plan& plan, const Options& options)
+{
+    const ProbedMovie& movie = plan.movie;
+    double aspect = movie.displayAspect;
+    if (!options.picture.empty()) {
+        plan.pictures = Pictures::still;
+        plan.still = checkInput(options.picture);
+        ProbedMovie picture = probe(plan.still, options.picture, options);
+        if (!picture.hasVideo && !picture.hasCover) throw Failure{options.picture + " has no picture"};
+        aspect = picture.displayAspect;
+    } else if (movie.hasVideo) {
+        plan.pictures = Pictures::movie;
+    } else if (movie.hasCover) {
+        plan.pictures = Pictures::still;
+        plan.still = plan.input;
+    } else if (movie.hasSound) {
+        plan.pictures = Pictures::black;
+        aspect = frameWidth * pixelAspect(options.aspect) / options.height;  // the frame's own: it fills it
+    } else {
+        throw Failure{options.input + " has neither pictures nor sound"};
+    }
+    plan.placement = placePicture(aspect, options.height, options.fit, options.aspect);
+}
+
+std::vector<std::string> picturesCommand(const Options& options, const Plan& plan)
+{
+    switch (plan.pictures) {
+    case Pictures::still: return stillCommand(options, plan.still, plan.placement, *plan.limit);
+    case Pictures::black: return blackCommand(options, plan.placement, *plan.limit);
+    case Pictures::movie: break;
+    }
+    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit);
+}
+
 Plan planConversion(const Options& options)
 {
     Plan plan{};
@@ -137,10 +177,15 @@ Plan planConversion(const Options& options)
     checkKeptInputs(options);
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
-    plan.movie = probe(plan.input, options);
-    plan.placement = placePicture(plan.movie.displayAspect, options.height, options.fit, options.aspect);
+    plan.movie = probe(plan.input, options.input, options);
+    settlePictures(plan, options);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
+    if (plan.pictures != Pictures::movie) {
+        if (!plan.expected)
+            throw Failure{options.input + ": the length of its sound is not known; give it with --duration"};
+        plan.limit = plan.expected;
+    }
     checkFitsOneAvi(options, plan.expected);
     plan.first = firstInstant(options, plan.movie);
     settleGain(plan, options);
@@ -157,9 +202,11 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
-    FfmpegRun pictureRun(plan.input.media, options.input, options.verbose);
+    bool ownPicture = !options.picture.empty();
+    FfmpegRun pictureRun(ownPicture ? plan.still.media : plan.input.media, ownPicture ? options.picture : options.input,
+                         options.verbose);
     FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
-    pictureRun.start(pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit));
+    pictureRun.start(picturesCommand(options, plan));
     if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
     MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
     std::int64_t frames = 0;
@@ -193,13 +240,23 @@ std::string soundText(const Options& options, const Plan& plan)
     return text + std::string(normalized);
 }
 
+const char* screenName(Aspect aspect)
+{
+    switch (aspect) {
+    case Aspect::pal: return "for a PAL screen";
+    case Aspect::ntsc: return "for an NTSC screen";
+    case Aspect::square: break;
+    }
+    return "in square pixels";
+}
+
 std::string summary(const Options& options, const Plan& plan, std::int64_t frames, std::int64_t bytes)
 {
     double rate = static_cast<double>(recordBytes(plan.format)) * options.fps / 1024;
     char tail[128];
     std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
     return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
-           std::to_string(options.fps) + " fps, " + soundText(options, plan) + tail;
+           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail;
 }
 
 void addCounts(CodingCounts& total, const CodingCounts& frame)

@@ -96,15 +96,20 @@ struct FrameExport {
 
 }  // namespace
 
-void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, Console& errors)
+void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
+    std::int64_t frames = tarvex.layout.wholeRecords;
+    if (range.first > frames)
+        failOnFile(errors, tarvex.path,
+                   "--from " + std::to_string(range.first) + " is past the file's " + std::to_string(frames) +
+                       " frames");
+    std::int64_t last = range.last == 0 ? frames : std::min(range.last, frames);
     makeFolder(folder, errors);
     auto work = std::make_unique<FrameExport>();
-    std::int64_t frames = tarvex.layout.wholeRecords;
-    ProgressBar bar = startProgress(stderr, "frames", frames);
-    for (std::int64_t f = 0; f < frames; ++f) {
+    ProgressBar bar = startProgress(stderr, "frames", last - range.first + 1);
+    for (std::int64_t f = range.first - 1; f < last; ++f) {
         readRecord(tarvex, f, work->record, errors);
         decodePicture(work->record.bytes, tarvex.header, work->picture);
         displayColours(work->picture, tarvex.header.height, aspect, work->rgb);
@@ -113,7 +118,7 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, 
             endProgress(bar);
             failWith(errors, "cannot write output file " + path + ": " + error);
         }
-        showProgress(bar, f + 1);
+        showProgress(bar, f + 2 - range.first);
     }
     endProgress(bar);
 }

@@ -16,8 +16,17 @@ void printInfo(const TarvexFile& tarvex, Console& out);
 // last number needs (at least six), so that the names sort.
 std::string frameFileName(const std::string& folder, std::int64_t number, std::int64_t last);
 
-// The PNGs show the pictures at the shape of the screen they are made for.
-void exportFrames(TarvexFile& tarvex, const std::string& folder, Aspect aspect, Console& errors);
+// Frames first to last, numbered from 1; a last of 0 or past the file's
+// end is its last frame.
+struct FrameRange {
+    std::int64_t first = 1;
+    std::int64_t last = 0;
+};
+
+// The PNGs show the pictures at the shape of the screen they are made for,
+// each named by its frame's number. A range that starts past the file's
+// frames ends the run (status 1).
+void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, Console& errors);
 
 // An unsigned 8-bit PCM WAV at the sample rate the period gives.
 void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);

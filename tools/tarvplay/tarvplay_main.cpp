@@ -28,7 +28,9 @@ void runMode(const Options& options, TarvexFile& tarvex, Console& out, Console& 
     switch (options.mode) {
     case Mode::play: playTarvex(tarvex, options.aspect, errors); break;
     case Mode::info: printInfo(tarvex, out); break;
-    case Mode::frames: exportFrames(tarvex, options.target, options.aspect, errors); break;
+    case Mode::frames:
+        exportFrames(tarvex, options.target, FrameRange{options.firstFrame, options.lastFrame}, options.aspect, errors);
+        break;
     case Mode::wav: exportWav(tarvex, options.target, errors); break;
     case Mode::compare: compareWithMovie(tarvex, options.target, out, errors); break;
     case Mode::help:

@@ -1,5 +1,6 @@
 #include "tarvplay/tarvplay_options.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace tarvplay {
@@ -18,8 +19,12 @@ const char* const usageText =
     "  --frames DIR         write every frame as DIR/frame_000001.png, frame_000002.png, ...\n"
     "                       (at the screen's shape: PAL and NTSC pictures with every line\n"
     "                       three times, 1024 or 800 pixels wide)\n"
+    "  --from N, --to M     with --frames: only frames N to M (numbered from 1, the\n"
+    "                       files keep their numbers); --to past the end stops there\n"
     "  --wav OUT.wav        write the sound as an unsigned 8-bit WAV at the file's rate\n"
-    "  --compare MOVIE.avi  print the PSNR of every frame against the movie it came from\n"
+    "  --compare MOVIE.avi  print the PSNR of every frame against the AVI a converter read:\n"
+    "                       tarvconv's 320-wide RGB555 movie, or DIR/movie.avi of\n"
+    "                       tarvmake --keep-inputs DIR (not the film tarvmake started from)\n"
     "  --aspect SCREEN      the screen the file is made for, as tarvmake's --aspect: pal\n"
     "                       (320 x 256 fills a 4:3 screen), ntsc (320 x 200 fills it) or\n"
     "                       square pixels [pal]; the window and the PNGs show its shape\n"
@@ -54,6 +59,51 @@ bool takeAspect(std::string_view name, Options& options, std::string& error)
     return aspect.has_value();
 }
 
+// A frame's number, from 1 on, in decimal digits alone.
+bool frameNumber(std::string_view option, std::string_view text, std::int64_t& number, std::string& error)
+{
+    auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
+    bool taken = !text.empty() && text[0] != '-' && problem == std::errc{} && end == text.data() + text.size() &&
+                 number >= 1;
+    if (!taken) error = std::string(option) + " takes a frame number from 1 on, not '" + std::string(text) + "'";
+    return taken;
+}
+
+bool takeFrom(std::string_view text, Options& options, std::string& error)
+{
+    return frameNumber("--from", text, options.firstFrame, error);
+}
+
+bool takeTo(std::string_view text, Options& options, std::string& error)
+{
+    return frameNumber("--to", text, options.lastFrame, error);
+}
+
+// The options that set how a mode works, each with its value.
+struct SettingOption {
+    std::string_view name;
+    bool (*take)(std::string_view value, Options& options, std::string& error);
+};
+
+constexpr SettingOption settingOptions[] = {{"--aspect", takeAspect}, {"--from", takeFrom}, {"--to", takeTo}};
+
+const SettingOption* findSettingOption(std::string_view argument)
+{
+    for (const SettingOption& option : settingOptions)
+        if (option.name == argument) return &option;
+    return nullptr;
+}
+
+// False with the reason when the frames asked for are no range of --frames.
+bool checkFrameRange(const Options& options, std::string& error)
+{
+    bool given = options.firstFrame != 1 || options.lastFrame != 0;
+    if (given && options.mode != Mode::frames) error = "--from and --to go with --frames";
+    else if (options.lastFrame != 0 && options.firstFrame > options.lastFrame)
+        error = "--from " + std::to_string(options.firstFrame) + " is after --to " + std::to_string(options.lastFrame);
+    return error.empty();
+}
+
 const ModeOption* findModeOption(std::string_view argument)
 {
     for (const ModeOption& option : modeOptions)
@@ -82,12 +132,12 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
             fileGiven = true;
             continue;
         }
-        if (argument == "--aspect") {
+        if (const SettingOption* setting = findSettingOption(argument)) {
             if (i + 1 >= argc) {
-                error = "--aspect needs a value";
+                error = std::string(argument) + " needs a value";
                 return false;
             }
-            if (!takeAspect(argv[++i], options, error)) return false;
+            if (!setting->take(argv[++i], options, error)) return false;
             continue;
         }
         const ModeOption* option = findModeOption(argument);
@@ -110,6 +160,7 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         modeGiven = true;
     }
     if (options.mode == Mode::help || options.mode == Mode::version) return true;
+    if (!checkFrameRange(options, error)) return false;
     if (!fileGiven) error = "no Tarvex file named";
     return fileGiven;
 }

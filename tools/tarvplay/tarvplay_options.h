@@ -4,6 +4,7 @@
 
 #include "format/screen_aspect.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tarvplay {
@@ -15,6 +16,8 @@ struct Options {
     std::string target;  // the folder, WAV or movie of --frames, --wav, --compare
     std::string file;
     Aspect aspect = defaultAspect;  // of the window and the PNGs
+    std::int64_t firstFrame = 1;    // the frames --frames writes, numbered from 1
+    std::int64_t lastFrame = 0;     // 0: to the file's last
 };
 
 // False with the reason for a usage error (exit status 2).
