@@ -327,7 +327,11 @@ const OptionRow* optionNamed(const std::string& name)
 std::string shownName(const OptionRow& row)
 {
     std::string shown = row.name;
-    if (row.valueName) shown += (hasOptionalValue(row) ? "" : " ") + std::string(row.valueName);
+    if (!row.valueName) return shown;
+    // Appended piece by piece: gcc 12's Release build reads a prefix put in
+    // front of a moved string as an overlapping copy.
+    if (!hasOptionalValue(row)) shown += ' ';
+    shown += row.valueName;
     return shown;
 }
 
