@@ -10,11 +10,11 @@
 #include "tarvmake/frame_coder.h"
 #include "tarvmake/frame_ring.h"
 #include "tarvmake/options.h"
-#include "tarvmake/picture_error.h"
+#include "tarvmake/picture_stats.h"
 #include "tarvmake/progress.h"
 #include "tarvmake/run_end.h"
 #include "tarvmake/sound_levels.h"
-#include "tarvmake/stop_watch.h"
+#include "tarvmake/stop_signal_wait.h"
 #include "tarvmake/tarvex_sink.h"
 
 #include <algorithm>
