@@ -1,7 +1,30 @@
-// tarvmake: any movie that ffmpeg reads to a Tarvex file. Two ffmpeg runs
-// decode the pictures (scaled, as raw 8-bit RGB) and the sound (unsigned
-// 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
-// on one of the coding threads and written in order as soon as it is coded.
+// tarvmake: any movie that ffmpeg reads to a Tarvex file. One frame's way,
+// top to bottom:
+//
+//   planConversion      here                     the checks, ffprobe, the placement, the sound's gain, the format
+//   convertFrames       here                     starts the picture and sound runs of ffmpeg, the coding threads
+//   pictureCommand,     tarvmake/ffmpeg_commands ffmpeg scales to raw 8-bit RGB on one pipe, resamples to
+//   soundCommand                                 unsigned 8-bit samples on the other
+//   FrameRing::nextSlot tarvmake/frame_ring      a free slot, once the frame that held it is written
+//   MovieStreams::      tarvmake/ffmpeg_run      the frame's picture and its samples from both pipes, waiting in
+//     readFrame                                  waitForInput (tarvmake/stop_signal_wait) with the stop signals let in
+//   FrameRing::submit,  tarvmake/frame_ring      a coding thread takes the slot
+//     FrameRing::code
+//   placeFrame          tarvmake/frame_picture   the picture in the 320 x height frame, the black bars written
+//   quantiseRow         tarvmake/frame_picture   RGB555 words (putQuantisedPixel, encoder/colour_reduction)
+//   FrameCoder::        tarvmake/frame_coder     greedy: reduceRowLanes or reduceRowAlternating, encodeHamGroup;
+//     codeFrame                                  pixel, optimal: RowCoder::codeRow (encoder/row_coder) from the
+//                                                8-bit rows; then packPlaneRow (encoder/bitplane_packer)
+//   measureSlot         tarvmake/frame_ring      with --stats: the shown picture's errors (tarvmake/picture_stats)
+//   FrameRing::         tarvmake/frame_ring      the coded frames in order, to the writer of convert:
+//     writeCoded
+//   TarvexSink::        tarvmake/tarvex_sink     the samples made signed (signSamples, format/tarvex_format), the
+//     writeRecord                                record in one write to the hidden temporary file (TempFile,
+//                                                tarvmake/temp_file); ConverterInputs::writeFrame with --keep-inputs
+//   TarvexSink::commit  tarvmake/tarvex_sink     after the last frame: the temporary file renamed to OUTPUT
+//
+// Every buffer on that way is in the ring's slots, made before the first
+// frame; nothing is allocated per frame.
 
 #include "platform/usable_cores.h"
 #include "tarvmake/ffmpeg_commands.h"
