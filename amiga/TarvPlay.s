@@ -307,6 +307,7 @@ V_started:	.space	4
 V_quit:		.space	4		| set by the input handler
 V_paused:	.space	4		| toggled by the input handler
 V_pausing:	.space	4		| the silence queued is a pause's, not a gap
+V_pausesaid:	.space	4		| V_paused as last said
 V_portsig:	.space	4		| the reply port's signal, -1 for none
 V_inopen:	.space	4		| input.device is open
 V_handling:	.space	4		| and the input handler added
@@ -1552,6 +1553,7 @@ play:
 	bne.s	.play_done
 	bsr	user_quits
 	bne.s	.play_done
+	bsr	say_pause
 	tst.l	V_held(a5)
 	beq.s	.play_reading
 	tst.l	V_holdsaid(a5)
@@ -1594,6 +1596,22 @@ play:
 	addq.l	#4,sp
 .play_failed:
 	moveq	#1,d0
+	rts
+
+| With TEST, says when the user has paused or gone on since last asked.
+say_pause:
+	tst.l	V_test(a5)
+	beq.s	.say_pause_done
+	move.l	V_paused(a5),d0
+	cmp.l	V_pausesaid(a5),d0
+	beq.s	.say_pause_done
+	move.l	d0,V_pausesaid(a5)
+	lea	msg_going_on(pc),a0
+	beq	say_plain
+	lea	msg_paused(pc),a0
+	move.l	V_playing(a5),d0
+	bra	say_value
+.say_pause_done:
 	rts
 
 | ne when frame V_readf belongs to the film: not past its end (unless it
@@ -2165,6 +2183,8 @@ msg_rate_none:	.asciz	" samples per frame give no frame rate from 1 to 100 per s
 msg_silent:	.asciz	"no sound: 25 frames a second"
 msg_playing:	.asciz	"playing, frames "
 msg_buffers:	.asciz	", record buffers "
+msg_paused:	.asciz	"paused at frame "
+msg_going_on:	.asciz	"going on"
 msg_holding:	.asciz	"holding frame "
 msg_shown:	.asciz	"shown "
 msg_frames:	.asciz	" frames, "

@@ -2,6 +2,7 @@
 
 #include "platform/monotonic_clock.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -19,7 +20,9 @@ constexpr std::int64_t stopGraceNs = 500'000'000;
 
 struct sigaction savedStopActions[stopSignalCount], savedWriteActions[writeSignalCount];
 bool watching = false;
-volatile std::sig_atomic_t received = 0;
+// Read by the window's watch thread too.
+std::atomic<int> received = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "set in a signal handler");
 std::int64_t graceEnd = 0;  // 0: no waiting read has seen the signal yet
 char unfinishedOutput[4200];  // a path of up to 4096 characters
 FileIdentity unfinishedIdentity;

@@ -5,6 +5,7 @@
 #include "window/window_provider.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <dlfcn.h>
 
 #if defined(__SANITIZE_ADDRESS__)  // gcc's name; clang says it through __has_feature
@@ -94,13 +95,9 @@ void showSdlWindow(PixelWindow& window)
     sdl.SDL_RenderPresent(renderer);
 }
 
-bool openSdlWindow(PixelWindow& window, const char* title)
+// The window, its renderer and its texture, once SDL's video is on.
+bool makeSdlWindow(PixelWindow& window, const char* title)
 {
-    if (!loadSdl()) return false;
-    // Ctrl-C in the terminal must still end the program, not become a
-    // close request that the window passes over.
-    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The renderer draws in software; presenting through a hidden OpenGL
     // texture instead costs more than the drawing (llvmpipe under Xvfb).
@@ -185,5 +182,20 @@ int nextSdlKey(PixelWindow& window)
 
 }  // namespace
 
-const WindowProvider sdlWindowProvider = {openSdlWindow,  sdlWindowReady, showSdlWindow,  setSdlWindowTitle,
+bool openSdlWindow(PixelWindow& window, const char* title)
+{
+    if (!loadSdl()) return false;
+    // Ctrl-C in the terminal must still end the program, not become a
+    // close request that the window passes over.
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // On an X display that has taken the connection, SDL's window is an X
+    // window or none: left to choose, SDL goes on to a driver that draws
+    // into memory and shows nothing.
+    bool x11 = std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
+    sdl.SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : nullptr);
+    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    return makeSdlWindow(window, title);
+}
+
+const WindowProvider sdlWindowProvider = {sdlWindowReady,      showSdlWindow,  setSdlWindowTitle,
                                           toggleSdlFullscreen, fetchSdlEvents, nextSdlKey, closeSdlWindow};

@@ -2,8 +2,8 @@
 
 #include "platform/key_poll.h"
 #include "platform/monotonic_clock.h"
-#include "window/display_probe.h"
 #include "window/window_provider.h"
+#include "window/x_server.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,17 +49,23 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
     window.nextShow = 0;  // the first frame is shown as soon as it is there
     window.nextFetch = 0;
     if (!displayAvailable()) return false;
-    DisplayAnswer display = askDisplay();  // held until the window's own connection is made
-    if (!display.answered) return false;
+    // An X display that does not answer in time, or refuses, has no window
+    // of SDL's either. Its connection is held until SDL has made its own:
+    // an X server resets when its last client leaves.
+    XServer server;
+    if (std::getenv("DISPLAY")) {
+        server = connectXServer();
+        if (!server.display) return false;
+    }
     // SDL stays for the displays that are not X's, and for whoever names
     // one of its drivers: it takes ten times as long to open as the X
     // library alone. Where the X library's window cannot open, SDL's is
     // tried, and a failure is SDL's to explain.
-    if (std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER") && xWindowProvider.open(window, title)) {
+    if (server.display && !std::getenv("SDL_VIDEODRIVER") && openXWindow(window, title, server)) {
         window.provider = &xWindowProvider;
         return true;
     }
-    if (!sdlWindowProvider.open(window, title)) return false;
+    if (!openSdlWindow(window, title)) return false;
     window.provider = &sdlWindowProvider;
     return true;
 }

@@ -1,14 +1,19 @@
 #pragma once
 // What each kind of window does for the calls of window.h, which keep the
 // pacing and the choice between them. A provider's calls are made on an
-// open window only, except open.
+// open window only.
 
 #include "window/window.h"
 
+struct XServer;
+
+// Each opens the window black, the pixels (set with their size) scaled up
+// by windowScale; false when it cannot. The X window takes the connection
+// over when it opens, and leaves it with the caller when it cannot.
+bool openXWindow(PixelWindow& window, const char* title, XServer& server);
+bool openSdlWindow(PixelWindow& window, const char* title);
+
 struct WindowProvider {
-    // Opens the window black at firstWindowSize, the pixels set with their
-    // size and shape; false when it cannot.
-    bool (*open)(PixelWindow& window, const char* title);
     // Whether the server has done with the showing before, so a new one
     // would not have to wait for it.
     bool (*ready)(const PixelWindow& window);

@@ -3,10 +3,12 @@
 // table is never read), the picture put at its own size through shared
 // memory where the server is on this machine and offers it, scaled up by
 // the server (its RENDER extension), and no wait for the server while the
-// frames go by.
+// frames go by. The connection is watched (x_server.h): once the server
+// is lost, nothing more goes to it, and the window asks to be closed.
 
 #include "platform/key_poll.h"
 #include "window/window_provider.h"
+#include "window/x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/shm.h>
 #include <unistd.h>
 #include <utility>
@@ -28,11 +31,9 @@
 // theirs would be mapped by every run without a display too, which costs
 // a run of one frame a tenth of its time.
 #define TARV_X_FUNCTIONS(F)                                                                                  \
-    F(XChangeProperty) F(XCheckTypedEvent) F(XCloseDisplay) F(XCreateGC) F(XCreateImage) F(XCreatePixmap)    \
-    F(XCreateWindow)                                                                                         \
-    F(XEventsQueued) F(XFlush) F(XFreeGC) F(XIfEvent) F(XInternAtoms) F(XLookupKeysym) F(XLookupString)      \
-    F(XMapWindow) F(XNextEvent) F(XOpenDisplay) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler)            \
-    F(XSetWMHints) F(XSetWMNormalHints) F(XSync)                                                             \
+    F(XChangeProperty) F(XCheckTypedEvent) F(XCreateGC) F(XCreateImage) F(XCreatePixmap) F(XCreateWindow)    \
+    F(XEventsQueued) F(XFlush) F(XFreeGC) F(XInternAtoms) F(XLookupKeysym) F(XLookupString) F(XMapWindow)    \
+    F(XNextEvent) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler) F(XSetWMHints) F(XSetWMNormalHints) F(XSync) \
     F(XClearWindow) F(XFree) F(XGetWindowProperty) F(XMoveResizeWindow) F(XRaiseWindow) F(XSendEvent)
 #define TARV_XEXT_FUNCTIONS(F) \
     F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
@@ -96,7 +97,8 @@ struct Placing {
 };
 
 struct XWindow {
-    Display* display = nullptr;
+    XServer server;
+    Display* display = nullptr;  // the server's
     Window window = 0;
     Pixmap picture = 0;  // the pixels as last put, at their own size
     GC gc = nullptr;
@@ -231,7 +233,16 @@ void writeTitle(XWindow& w, const char* title)
     x.XFlush(w.display);
 }
 
-void setXWindowTitle(PixelWindow& window, const char* title) { writeTitle(stateOf(window), title); }
+// The server is there to be called.
+bool reachable(const XWindow& w) { return !xServerLost(w.server); }
+
+void setXWindowTitle(PixelWindow& window, const char* title)
+{
+    XWindow& w = stateOf(window);
+    if (!reachable(w)) return;
+    XServerCall call(w.server);
+    writeTitle(w, title);
+}
 
 // What a window manager needs: the close button as a message, a fixed
 // size (or, resizable, one no smaller than the pixels at their shape),
@@ -300,38 +311,42 @@ void makePictures(XWindow& w, const PixelWindow& window)
     placePicture(w, window);
 }
 
+// Frees what the window holds on this side; the connection stays. The
+// server lets go of the window, its pictures and the shared memory of a
+// client that leaves, after the last reply it owes: asked to destroy them
+// first, it would have to be waited for. The graphics context is freed
+// for the X library's own record of it (on a lost connection too).
+void releaseXWindow(XWindow& w)
+{
+    if (w.gc) {
+        XServerCall call(w.server);
+        x.XFreeGC(w.display, w.gc);
+    }
+    if (w.image && w.shared)
+        dropSharedImage(w);
+    else if (w.image)
+        XDestroyImage(w.image);
+    x.XSetErrorHandler(w.previousErrorHandler);
+}
+
 void closeXWindow(PixelWindow& window)
 {
     auto* w = static_cast<XWindow*>(window.window);
-    if (!w) return;
-    // The server lets go of the window, its pictures and the shared memory
-    // of a client that leaves, after the last reply it owes: asked to
-    // destroy them first, it would have to be waited for. The graphics
-    // context is freed for the X library's own record of it.
-    if (w->gc) x.XFreeGC(w->display, w->gc);
-    x.XCloseDisplay(w->display);
-    if (w->image && w->shared)
-        dropSharedImage(*w);
-    else if (w->image)
-        XDestroyImage(w->image);
-    x.XSetErrorHandler(w->previousErrorHandler);
+    releaseXWindow(*w);
+    disconnectXServer(w->server);
     delete w;
     window.window = nullptr;
 }
 
-bool openXWindow(PixelWindow& window, const char* title)
+// The window and what it needs on the server, made at one go; false when
+// the server lacks something or is lost meanwhile.
+bool makeXWindow(PixelWindow& window, const char* title)
 {
-    Display* display = loadX() ? x.XOpenDisplay(nullptr) : nullptr;
-    if (!display) return false;
-    auto* w = new XWindow;
-    window.window = w;
-    w->display = display;
-    w->previousErrorHandler = x.XSetErrorHandler(countError);
+    XWindow* w = &stateOf(window);
+    Display* display = w->display;
     if (!takesThePixelsAsTheyAre(display) ||
-        !x.XInternAtoms(display, const_cast<char**>(atomNames), atomCount, False, w->atoms)) {
-        closeXWindow(window);
+        !x.XInternAtoms(display, const_cast<char**>(atomNames), atomCount, False, w->atoms))
         return false;
-    }
     int screen = DefaultScreen(display);
     Placing& p = w->placing;
     firstWindowSize(window, DisplayWidth(display, screen), DisplayHeight(display, screen), p.width, p.height);
@@ -346,14 +361,37 @@ bool openXWindow(PixelWindow& window, const char* title)
                                 CWBackPixel | CWEventMask, &attributes);
     describeWindow(*w, window, title);
     makePictures(*w, window);
-    if (!makeImage(*w, window.width, window.height)) {
-        closeXWindow(window);
-        return false;
-    }
+    if (!makeImage(*w, window.width, window.height)) return false;
     x.XMapWindow(display, w->window);
     x.XFlush(display);
-    return true;
+    return !xServerLost(w->server);
 }
+
+}  // namespace
+
+bool openXWindow(PixelWindow& window, const char* title, XServer& server)
+{
+    if (!loadX()) return false;
+    auto* w = new XWindow;
+    window.window = w;
+    w->display = server.display;
+    w->server = std::move(server);
+    w->previousErrorHandler = x.XSetErrorHandler(countError);
+    bool made;
+    {
+        XServerCall call(w->server);
+        made = makeXWindow(window, title);
+    }
+    if (!made) {
+        releaseXWindow(*w);
+        server = std::move(w->server);  // for SDL's window, or to close
+        delete w;
+        window.window = nullptr;
+    }
+    return made;
+}
+
+namespace {
 
 // The pixmap into the window, scaled up.
 void drawWindow(XWindow& w)
@@ -403,6 +441,8 @@ void moveAndSize(XWindow& w, const Placing& p)
 void toggleXFullscreen(PixelWindow& window)
 {
     XWindow& w = stateOf(window);
+    if (!reachable(w)) return;
+    XServerCall call(w.server);
     if (hasWindowManager(w)) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -427,11 +467,28 @@ void toggleXFullscreen(PixelWindow& window)
     x.XFlush(w.display);
 }
 
-Bool isCompletion(Display*, XEvent* event, XPointer type) { return event->type == *reinterpret_cast<int*>(type); }
+// Until the server is done with the shared image: the look at what has
+// come again each time the connection has more, so that the watch's cut
+// ends the wait too.
+void waitForCompletion(XWindow& w)
+{
+    XEvent event;
+    while (w.inFlight && reachable(w)) {
+        if (x.XCheckTypedEvent(w.display, w.completionType, &event)) {
+            w.inFlight = false;
+            break;
+        }
+        pollfd more{ConnectionNumber(w.display), POLLIN, 0};
+        poll(&more, 1, -1);
+    }
+    w.inFlight = false;
+}
 
 bool xWindowReady(const PixelWindow& window)
 {
     XWindow& w = stateOf(window);
+    if (!reachable(w)) return false;
+    XServerCall call(w.server);
     XEvent event;
     // A look at what has come, never a wait.
     if (w.inFlight && x.XCheckTypedEvent(w.display, w.completionType, &event)) w.inFlight = false;
@@ -441,11 +498,10 @@ bool xWindowReady(const PixelWindow& window)
 void showXWindow(PixelWindow& window)
 {
     XWindow& w = stateOf(window);
-    XEvent event;
-    if (w.inFlight) {
-        x.XIfEvent(w.display, &event, isCompletion, reinterpret_cast<XPointer>(&w.completionType));
-        w.inFlight = false;
-    }
+    if (!reachable(w)) return;
+    XServerCall call(w.server);
+    waitForCompletion(w);
+    if (!reachable(w)) return;
     std::memcpy(w.image->data, window.pixels, std::size_t{4} * static_cast<std::size_t>(window.width * window.height));
     auto width = static_cast<unsigned>(window.width), height = static_cast<unsigned>(window.height);
     if (w.shared) {
@@ -458,7 +514,13 @@ void showXWindow(PixelWindow& window)
     w.shown = true;
 }
 
-void fetchXEvents(PixelWindow& window) { x.XEventsQueued(stateOf(window).display, QueuedAfterFlush); }
+void fetchXEvents(PixelWindow& window)
+{
+    XWindow& w = stateOf(window);
+    if (!reachable(w)) return;
+    XServerCall call(w.server);
+    x.XEventsQueued(w.display, QueuedAfterFlush);
+}
 
 // As SDL gives them: a key whose symbol without Shift is no printable
 // ASCII character (Shift itself, Return, the arrows) is given as its own
@@ -491,6 +553,9 @@ int nextXKey(PixelWindow& window)
 {
     XWindow& w = stateOf(window);
     if (w.typed != noKey) return std::exchange(w.typed, noKey);
+    // A window whose server is gone is as good as closed.
+    if (!reachable(w)) return keyClose;
+    XServerCall call(w.server);
     while (x.XEventsQueued(w.display, QueuedAlready) > 0) {
         XEvent event;
         x.XNextEvent(w.display, &event);  // from the queue: it holds one
@@ -514,5 +579,5 @@ int nextXKey(PixelWindow& window)
 
 }  // namespace
 
-const WindowProvider xWindowProvider = {openXWindow,  xWindowReady, showXWindow, setXWindowTitle, toggleXFullscreen,
-                                        fetchXEvents, nextXKey,     closeXWindow};
+const WindowProvider xWindowProvider = {xWindowReady, showXWindow, setXWindowTitle, toggleXFullscreen,
+                                        fetchXEvents, nextXKey,    closeXWindow};

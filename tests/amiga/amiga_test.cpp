@@ -360,6 +360,20 @@ TEST_F(AmigaRun, EscapeEndsOneFilmAndTheShellRunsTheNextCommand)
               std::string::npos) << run.output;
 }
 
+// The space bar pauses the film and goes on; the pause is no gap, and the
+// film plays whole.
+TEST_F(AmigaRun, SpaceBarPausesAndGoesOn)
+{
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), patternFile({20, 442, 324, 1, 300})));
+    ProgramResult run = amigaRun({"--pal", "--pause", space.path("film.trv")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::size_t paused = run.output.find("TarvPlay: paused at frame ");
+    ASSERT_NE(paused, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: going on\n", paused), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: shown 300 frames, 0 late, 300 sound blocks, 0 gaps, period 321 PAL\n"),
+              std::string::npos) << run.output;
+}
+
 // The frequency of a square wave in one channel of a float WAV of
 // interleaved stereo: its crossings between -0.02 and +0.02 over the time from
 // its first to its last loud sample; 0 when it is silent.

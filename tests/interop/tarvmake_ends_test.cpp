@@ -170,6 +170,9 @@ const RefusalCase refusalCases[] = {
     // ffprobe's messages, all of them, on one line.
     {"undecodable_input", {"@folder/garbage.mp4", "@folder/out.trv"}, {}, 1,
      "moov atom not found; @folder/garbage.mp4: Invalid data found when processing input"},
+    {"gif_sequence", {"@folder/img%03d.gif", "@folder/out.trv"}, {}, 1,
+     "img%03d.gif: a sequence of GIF pictures is not read; turn them into PNG pictures first, for example with "
+     "ffmpeg -c:v gif -i '@folder/img%03d.gif' '@folder/img%03d.png', and convert those"},
     {"picture_without_one", {"--picture", "@sound", "@sound", "@folder/out.trv"}, {}, 1, "sound.wav has no picture"},
     {"start_past_the_end", {"--start", "5", "@clip", "@folder/out.trv"}, {}, 1, "has no frames to convert from 5"},
     {"missing_output_folder", {"@clip", "@folder/none/out.trv"}, {}, 1, "no folder"},

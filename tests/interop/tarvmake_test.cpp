@@ -431,8 +431,10 @@ TEST_F(TarvmakeMakes, AProgressLineOnATerminalOnly)
 {
     std::string screen = onTerminal({clips.pattern(), folder + "/out.trv"});
     EXPECT_NE(screen.find("\rtarvmake: 1 of 25 frames (4 %), "), std::string::npos) << screen;
-    // Taken away before the summary, which stands alone on its line.
-    EXPECT_NE(screen.find(" left\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200 at 25 fps for a PAL screen, no sound"), std::string::npos)
+    // No time left in the first seconds, whose rate says little; the line is taken away before the
+    // summary, which stands alone on its line.
+    EXPECT_EQ(screen.find(" left"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" fps\033[K\r\033[K" + folder + "/out.trv: 25 frames of 320 x 200 at 25 fps for a PAL screen, no sound"), std::string::npos)
         << screen;
     EXPECT_EQ(onTerminal({"--quiet", clips.pattern(), folder + "/out.trv"}), "");
 }
@@ -443,6 +445,7 @@ TEST_F(TarvmakeMakes, HelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: tarvmake [options] INPUT OUTPUT.trv\n", 0), 0u) << help.output;
     EXPECT_NE(help.output.find("square pixels [pal]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("no progress line, no warnings, no summary"), std::string::npos) << help.output;
     EXPECT_EQ(tarvmake({"-h"}).output, help.output);
     ProgramResult version = tarvmake({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -23,12 +23,34 @@ public:
 
     bool ready() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
+    // Stops (SIGSTOP), resumes or kills the server.
+    void signalServer(int number) const { server_.signal(number); }
 
 private:
     ChildProcess server_;
     std::string name_;
     std::string previousDisplay_;
     bool hadDisplay_ = false;
+};
+
+// A server that fails its clients, started from tests/window/fake_x_server.cpp
+// (whose comment names the modes and places); DISPLAY is left alone.
+class FakeXServer {
+public:
+    FakeXServer(const std::string& program, const std::string& mode, const std::string& place);
+    FakeXServer(const FakeXServer&) = delete;
+    FakeXServer& operator=(const FakeXServer&) = delete;
+    ~FakeXServer();
+
+    // The DISPLAY that names it; "" when it did not start.
+    const std::string& name() const { return name_; }
+    // Until a client has connected; false after 30 s.
+    bool waitForClient();
+
+private:
+    ChildProcess server_;
+    int reports_ = -1;
+    std::string name_;
 };
 
 // The programs a window test needs (Xvfb, xdotool, xwd, ImageMagick's

@@ -304,7 +304,9 @@ const OptionRow optionRows[] = {
      "--coder greedy",
      setKeepInputs},
     {"--force", nullptr, "replace an OUTPUT that is not a Tarvex file", setSwitch<&Options::force, true>},
-    {"--quiet", nullptr, "no progress line, no summary", setSwitch<&Options::quiet, true>},
+    {"--quiet", nullptr, "no progress line, no warnings, no summary; failures\n"
+                         "are still shown",
+     setSwitch<&Options::quiet, true>},
     {"--verbose", nullptr,
      "show ffmpeg's warnings (and each frame's PSNR with\n"
      "--stats)",
@@ -328,8 +330,6 @@ std::string shownName(const OptionRow& row)
 {
     std::string shown = row.name;
     if (!row.valueName) return shown;
-    // Appended piece by piece: gcc 12's Release build reads a prefix put in
-    // front of a moved string as an overlapping copy.
     if (!hasOptionalValue(row)) shown += ' ';
     shown += row.valueName;
     return shown;
@@ -340,14 +340,15 @@ std::string helpText()
     constexpr std::size_t helpColumn = 21;
     std::string text = usageText, names;
     for (const OptionRow& row : optionRows) {
-        names += (names.empty() ? "  " : ", ") + shownName(row);
+        names += names.empty() ? "  " : ", ";
+        names += shownName(row);
         if (!row.help) continue;
         text += names;
-        if (names.size() + 2 <= helpColumn) text += std::string(helpColumn - names.size(), ' ');
-        else text += "\n" + std::string(helpColumn, ' ');
+        if (names.size() + 2 <= helpColumn) text.append(helpColumn - names.size(), ' ');
+        else text.append("\n").append(helpColumn, ' ');
         for (const char* line = row.help; *line; ++line) {
             text += *line;
-            if (*line == '\n') text += std::string(helpColumn, ' ');
+            if (*line == '\n') text.append(helpColumn, ' ');
         }
         text += "\n";
         names.clear();

@@ -9,6 +9,9 @@ namespace tarvmake {
 namespace {
 
 constexpr auto drawInterval = std::chrono::milliseconds(250);
+// The rate of the first frames, before every coding thread is busy, says
+// little about the rest: the time left waits for a few seconds of it.
+constexpr auto estimateAfter = std::chrono::seconds(3);
 
 // Straight to the terminal, past the buffered streams, and without allocating.
 void putText(const char* text, std::size_t n) { [[maybe_unused]] ssize_t written = write(2, text, n); }
@@ -31,14 +34,18 @@ void Progress::frameDone()
     char line[160];
     int n;
     if (total_ && *total_ >= done_) {
-        auto left = static_cast<long>((*total_ - done_) / rate + 0.5);
-        n = std::snprintf(line, sizeof line, "\rtarvmake: %lld of %lld frames (%d %%), %.0f fps, %ld:%02ld left\033[K",
+        n = std::snprintf(line, sizeof line, "\rtarvmake: %lld of %lld frames (%d %%), %.0f fps",
                           static_cast<long long>(done_), static_cast<long long>(*total_),
-                          static_cast<int>(100 * done_ / *total_), rate, left / 60, left % 60);
+                          static_cast<int>(100 * done_ / *total_), rate);
+        if (now - start_ >= estimateAfter) {
+            auto left = static_cast<long>((*total_ - done_) / rate + 0.5);
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", %ld:%02ld left", left / 60,
+                               left % 60);
+        }
     } else {
-        n = std::snprintf(line, sizeof line, "\rtarvmake: %lld frames, %.0f fps\033[K", static_cast<long long>(done_),
-                          rate);
+        n = std::snprintf(line, sizeof line, "\rtarvmake: %lld frames, %.0f fps", static_cast<long long>(done_), rate);
     }
+    n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "\033[K");
     putText(line, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
     drawn_ = true;
 }

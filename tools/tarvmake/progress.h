@@ -1,7 +1,7 @@
 #pragma once
 // The progress line on a terminal: frames done of the total, percent,
-// frames per second and the time left, drawn over itself a few times a
-// second and taken away at the end.
+// frames per second and, once a few seconds have gone, the time left,
+// drawn over itself a few times a second and taken away at the end.
 
 #include <chrono>
 #include <cstdint>

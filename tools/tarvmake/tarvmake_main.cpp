@@ -192,10 +192,22 @@ std::vector<std::string> picturesCommand(const Options& options, const Plan& pla
     return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit);
 }
 
+// ffmpeg's image sequences find no decoder for GIF pictures.
+void refuseGifSequence(const MovieInput& input, const std::string& name)
+{
+    std::string tail = name.substr(name.size() - std::min<std::size_t>(name.size(), 4));
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (input.imageSequence && tail == ".gif")
+        throw Failure{name + ": a sequence of GIF pictures is not read; turn them into PNG pictures first, for "
+                             "example with ffmpeg -c:v gif -i '" + name + "' '" + name.substr(0, name.size() - 4) +
+                      ".png', and convert those"};
+}
+
 Plan planConversion(const Options& options)
 {
     Plan plan{};
     plan.input = checkInput(options.input);
+    refuseGifSequence(plan.input, options.input);
     plan.outputPath = checkOutput(options);
     checkKeptInputs(options);
     if (!options.quiet)

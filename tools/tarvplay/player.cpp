@@ -248,10 +248,12 @@ void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors)
     player->errors = &errors;
     player->frames = tarvex.layout.wholeRecords;
     if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height, player->pixels,
-                         WindowShape{pixelAspect(aspect), true}))
+                         WindowShape{pixelAspect(aspect), true})) {
+        std::string cause = SDL_GetError();  // none when the X display did not answer or refused
         failOnFile(errors, tarvex.path,
-                   displayAvailable() ? "cannot open a window: " + std::string(SDL_GetError())
+                   displayAvailable() ? "cannot open a window" + (cause.empty() ? "" : ": " + cause)
                                       : "no display to play on (--frames and --wav export without one)");
+    }
     player->framesPerSecond = playbackFrameRate(tarvex, errors);
     // About a tenth of a second of sound, and never less than two frames.
     player->soundLead = std::max<std::int64_t>(2, std::llround(0.1 * player->framesPerSecond));

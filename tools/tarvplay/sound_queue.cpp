@@ -16,6 +16,9 @@ static Uint16 deviceBufferSamples(int sampleRate)
 bool openSoundQueue(SoundQueue& queue, int sampleRate, int channels, std::string& error)
 {
     queue.device = 0;
+    // SDL's own handlers would turn SIGINT and SIGTERM into quit events,
+    // which no one reads while the window is the X library's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

@@ -1,20 +1,17 @@
-// The display probe asks as a client does: with the cookie that the
-// authority file holds for the display, the server takes its connection
-// (a refused one, closed by a server with no other client, resets it and
-// keeps the window's connection waiting); without one it is refused, and
-// that too is an answer.
+// The connection to the X display carries the cookie that the authority
+// file holds for the display, and the server takes it; without one it is
+// refused, and that is an answer given at once.
 
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
 #include "support/x_display.h"
-#include "window/display_probe.h"
+#include "window/x_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ostream>
 #include <string>
-#include <sys/socket.h>
 
 using namespace testsupport;
 
@@ -22,19 +19,19 @@ namespace {
 
 constexpr char serverCookie[] = "00112233445566778899aabbccddeeff";
 
-struct ProbeCase {
+struct CookieCase {
     const char* name;
     const char* clientCookie;  // nullptr: the client's authority file has no entry
-    int setupStatus;           // the first byte of the server's answer: 1 taken, 0 refused
+    bool taken;
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CookieCase& c, std::ostream* out) { *out << c.name; }
 
-class DisplayProbe : public testing::TestWithParam<ProbeCase> {};
+class XServerConnection : public testing::TestWithParam<CookieCase> {};
 
-TEST_P(DisplayProbe, AsksWithTheCookie)
+TEST_P(XServerConnection, CarriesTheCookie)
 {
-    const ProbeCase& c = GetParam();
+    const CookieCase& c = GetParam();
     std::string xauth = findProgram("xauth");
     if (xauth.empty() || findProgram("Xvfb").empty()) GTEST_SKIP() << "needs xauth and Xvfb";
     ScratchFolder folder;
@@ -52,21 +49,18 @@ TEST_P(DisplayProbe, AsksWithTheCookie)
     const char* saved = std::getenv("XAUTHORITY");
     std::string previous = saved ? saved : "";
     setenv("XAUTHORITY", clientFile.c_str(), 1);
-    DisplayAnswer answer = askDisplay();
+    XServer server = connectXServer();
     if (saved)
         setenv("XAUTHORITY", previous.c_str(), 1);
     else
         unsetenv("XAUTHORITY");
-    ASSERT_TRUE(answer.answered);
-    unsigned char status = 0xff;
-    ASSERT_EQ(recv(answer.connection, &status, 1, 0), 1);
-    EXPECT_EQ(status, c.setupStatus);
+    EXPECT_EQ(server.display != nullptr, c.taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cookies, DisplayProbe,
-                         testing::Values(ProbeCase{"itsCookie", serverCookie, 1},
-                                         ProbeCase{"aWrongCookie", "ffeeddccbbaa99887766554433221100", 0},
-                                         ProbeCase{"noCookieForIt", nullptr, 0}),
-                         [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cookies, XServerConnection,
+                         testing::Values(CookieCase{"itsCookie", serverCookie, true},
+                                         CookieCase{"aWrongCookie", "ffeeddccbbaa99887766554433221100", false},
+                                         CookieCase{"noCookieForIt", nullptr, false}),
+                         [](const testing::TestParamInfo<CookieCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
