@@ -1,6 +1,6 @@
 // The cost-driven coders on moving clips, frame after frame as tarvmake
 // codes them: per coder and option the mean PSNR, the mean blurred PSNR
-// (Gaussian, sigma 1 pixel) and the flicker (tools/tarvmake/picture_error.h)
+// (Gaussian, sigma 1 pixel) and the flicker (tools/tarvmake/picture_stats.h)
 // of each clip. bench/quality makes the clips and runs it.
 //
 //   clip_bench CLIP.rgb ...                 every coder and option on each clip
@@ -9,7 +9,7 @@
 // A clip is raw rgb24, 320 x 200, any number of frames.
 
 #include "encoder/row_coder.h"
-#include "tarvmake/picture_error.h"
+#include "tarvmake/picture_stats.h"
 
 #include "format/tarvex_decoder.h"
 

@@ -1,22 +1,5 @@
 #include "audio/wav_reader.h"
 
-std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate)
-{
-    if (frameRate == 0) return 0;
-    std::int32_t quotient = sampleRate / frameRate;
-    if ((sampleRate % frameRate != 0) && ((sampleRate < 0) != (frameRate < 0))) --quotient;  // toward minus infinity
-    return static_cast<std::int16_t>(quotient & 0x7FFE);  // even, and bits 1 to 14 only
-}
-
-std::int16_t periodFor(std::int16_t sampleRate)
-{
-    constexpr std::int32_t colourClock = 3579545;
-    if (sampleRate == 0) return -32768;
-    std::int32_t period = colourClock / sampleRate;
-    if (colourClock % sampleRate != 0 && sampleRate < 0) --period;
-    return period < -32768 || period > 32767 ? std::int16_t{-32768} : static_cast<std::int16_t>(period);
-}
-
 WavHeader readWavHeader(ByteFile& wav, std::int16_t frameRate)
 {
     WavHeader header{};
@@ -35,24 +18,11 @@ WavHeader readWavHeader(ByteFile& wav, std::int16_t frameRate)
     return header;
 }
 
-void signFrameSamples(const std::uint8_t* bytes, const AudioInfo& audio, std::int8_t* left, std::int8_t* right)
-{
-    int n = audio.samplesPerFrame;
-    if (!isStereo(audio)) {
-        for (int i = 0; i < n; ++i) left[i] = static_cast<std::int8_t>(bytes[i] ^ 0x80);
-        return;
-    }
-    for (int i = 0; i < n; ++i) {
-        left[i] = static_cast<std::int8_t>(bytes[2 * i] ^ 0x80);
-        right[i] = static_cast<std::int8_t>(bytes[2 * i + 1] ^ 0x80);
-    }
-}
-
 void readFrameAudio(ByteFile& wav, const AudioInfo& audio, std::int8_t* left, std::int8_t* right)
 {
     // Samples past the end of the WAV read as 0 and so become -128.
     std::uint8_t bytes[2 * maxSamplesPerFrame];
     int n = audio.samplesPerFrame;
     readBytes(wav, bytes, static_cast<std::size_t>(isStereo(audio) ? 2 * n : n));
-    signFrameSamples(bytes, audio, left, right);
+    signSamples(bytes, n, isStereo(audio), left, right);
 }

@@ -19,15 +19,7 @@ struct AudioInfo {
 
 inline constexpr int firstSampleOffset = 50;
 
-struct AudioBlock {
-    std::int8_t samples[maxSamplesPerFrame];
-};
-
 inline bool isStereo(const AudioInfo& audio) { return audio.channels == 2; }
-
-// The two playback values from the WAV's rate and the movie's frame rate.
-std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate);
-std::int16_t periodFor(std::int16_t sampleRate);
 
 enum class WavFailureKind { none, noRiffHeader };
 
@@ -44,11 +36,6 @@ struct WavHeader {
 // Reads a freshly opened WAV (or none: file is null) from its first byte up
 // to its first sample, and derives the playback values for the frame rate.
 WavHeader readWavHeader(ByteFile& wav, std::int16_t frameRate);
-
-// One frame's unsigned samples (interleaved left, right for two channels)
-// made signed into left and, for two channels, right; each holds
-// samplesPerFrame samples.
-void signFrameSamples(const std::uint8_t* bytes, const AudioInfo& audio, std::int8_t* left, std::int8_t* right);
 
 // Reads one frame's samples into left and, for two channels, right; each
 // holds samplesPerFrame samples.

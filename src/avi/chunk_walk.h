@@ -8,7 +8,6 @@
 // revision 1.01's MovieBuffer); the frame step is the caller's callable.
 // Both are resolved at compile time, so no byte goes through a pointer call.
 
-#include "encoder/ham_encoder.h"
 #include "encoder/picture.h"
 #include "platform/byte_file.h"
 #include "platform/key_poll.h"
@@ -99,29 +98,29 @@ inline std::int16_t rowIndex(int rowsRead, std::int16_t height, bool topDown)
     return static_cast<std::int16_t>(topDown ? rowsRead : height - 1 - rowsRead);
 }
 
-// Rows handed on together, as many as the coder codes at once: row i of the
-// group stands in bytes[i] and is row y[i] of the FrameImage.
-inline constexpr int rowGroupRows = hamRowsTogether;
-
+// Rows handed on together, as many as the reader takes at once (the coder
+// codes that many side by side): row i of the group stands in bytes[i] and is
+// row y[i] of the FrameImage.
+template <int Rows>
 struct RowGroup {
-    int count;  // 1 to rowGroupRows
-    std::int16_t y[rowGroupRows];
-    std::uint8_t bytes[rowGroupRows][rowInputBytes];
+    int count;  // 1 to Rows
+    std::int16_t y[Rows];
+    std::uint8_t bytes[Rows][rowInputBytes];
 };
 
 // Reads the picture rows of a frame chunk in the order the movie stores
 // them, one read per group, and hands them to codeRows a group at a time, the
 // last group of a frame holding what is left; then passes over the rest of
 // the chunk. A repeated frame hands no row: the picture stays as it stands.
-template <MovieBytes Movie, class RowCoder>
-void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bool topDown, RowGroup& group,
-                   RowCoder&& codeRows)
+template <MovieBytes Movie, int Rows, class GroupStep>
+void readFrameRows(Movie& movie, std::int32_t chunkSize, std::int16_t height, bool topDown, RowGroup<Rows>& group,
+                   GroupStep&& codeRows)
 {
     FrameChunk chunk = frameChunkLayout(chunkSize, height);
     if (chunk.repeatPicture) return;
     std::int64_t left = chunk.pictureBytes;
     for (int rowsRead = 0; rowsRead < height; rowsRead += group.count) {
-        group.count = std::min(rowGroupRows, height - rowsRead);
+        group.count = std::min(Rows, height - rowsRead);
         readFrameRowsAtOnce(movie, reinterpret_cast<std::uint8_t*>(&group.bytes), group.count, left);
         for (int i = 0; i < group.count; ++i) group.y[i] = rowIndex(rowsRead + i, height, topDown);
         codeRows(group);

@@ -3,6 +3,7 @@
 
 #include "audio/wav_reader.h"
 #include "avi/avi_header.h"
+#include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "platform/byte_file.h"
 
@@ -19,6 +20,12 @@ struct ConversionJob {
     OutputFile output;
     bool dither;
 };
+
+// The header of the file this movie and sound make.
+inline TarvexHeader tarvexHeaderOf(const ConversionJob& job)
+{
+    return tarvexHeaderFor(job.audio.sampleRate, job.audio.channels, job.video.frameRate, job.video.height);
+}
 
 // Closes every open file; returns the status, turned into 1 when the
 // output's last bytes could not be written.

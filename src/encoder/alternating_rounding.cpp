@@ -109,8 +109,5 @@ void reduceRowAlternatingAvx2(const std::uint8_t* row, RoundingToggles& toggles,
 
 void reduceRowAlternating(const std::uint8_t* row, RoundingToggles& toggles, LaneRow& out)
 {
-    if (avx2Available())
-        reduceRowAlternatingAvx2(row, toggles, out);
-    else
-        reduceRowAlternatingPortable(row, toggles, out);
+    fastestForm(reduceRowAlternatingAvx2, reduceRowAlternatingPortable)(row, toggles, out);
 }

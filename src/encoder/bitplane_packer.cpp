@@ -55,8 +55,5 @@ void packPlaneRowAvx2(const CodeRow& codes, PlaneRow& out) { packPlaneRowPortabl
 
 void packPlaneRow(const CodeRow& codes, PlaneRow& out)
 {
-    if (avx2Available())
-        packPlaneRowAvx2(codes, out);
-    else
-        packPlaneRowPortable(codes, out);
+    fastestForm(packPlaneRowAvx2, packPlaneRowPortable)(codes, out);
 }

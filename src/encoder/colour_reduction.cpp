@@ -88,8 +88,5 @@ void reduceRowLanesAvx2(const std::uint8_t* row, std::int16_t y, bool dither, La
 
 void reduceRowLanes(const std::uint8_t* row, std::int16_t y, bool dither, LaneRow& out)
 {
-    if (avx2Available())
-        reduceRowLanesAvx2(row, y, dither, out);
-    else
-        reduceRowLanesPortable(row, y, dither, out);
+    fastestForm(reduceRowLanesAvx2, reduceRowLanesPortable)(row, y, dither, out);
 }

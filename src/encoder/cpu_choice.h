@@ -19,3 +19,10 @@ inline bool avx2Available()
     return false;
 #endif
 }
+
+// The AVX2 form of a pass when the processor has it, else the portable one.
+template <class Pass>
+Pass* fastestForm(Pass* avx2, Pass* portable)
+{
+    return avx2Available() ? avx2 : portable;
+}

@@ -7,13 +7,6 @@
 
 #include <array>
 
-// The 16 fixed base colours: bit 3 of the index picks the half (0/10 or
-// 5/15), bits 2, 1, 0 raise red, green, blue. Files do not carry them.
-inline constexpr Rgb4 BasePalette[16] = {
-    {0, 0, 0},   {0, 0, 10},  {0, 10, 0},  {0, 10, 10},  {10, 0, 0},  {10, 0, 10},  {10, 10, 0},  {10, 10, 10},
-    {5, 5, 5},   {5, 5, 15},  {5, 15, 5},  {5, 15, 15},  {15, 5, 5},  {15, 5, 15},  {15, 15, 5},  {15, 15, 15},
-};
-
 // The base colour that column 0 takes for a pixel. The low three bits
 // decide between the dark half (0/10) and the bright half (5/15); the top
 // bit of each component picks its higher value.

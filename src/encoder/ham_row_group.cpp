@@ -239,8 +239,5 @@ void encodeHamGroupAvx2(const LaneRow* rows, CodeRow* out, GroupShownColours* sh
 
 void encodeHamGroup(const LaneRow* rows, CodeRow* out, GroupShownColours* shown)
 {
-    if (avx2Available())
-        encodeHamGroupAvx2(rows, out, shown);
-    else
-        encodeHamGroupPortable(rows, out, shown);
+    fastestForm(encodeHamGroupAvx2, encodeHamGroupPortable)(rows, out, shown);
 }

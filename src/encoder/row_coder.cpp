@@ -5,7 +5,6 @@
 #include "encoder/pixel_coder.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 std::optional<CoderKind> coderKindNamed(std::string_view name)
@@ -49,29 +48,18 @@ RowCoder::RowCoder(CoderKind kind, bool dither) : RowCoder(kind, dithering(dithe
 
 namespace {
 
-// Greedy codes the source as the converters do: 5-bit pixel words, each
-// component then losing its lowest bit (raised on the checkerboard's
-// squares with dithering). An 8-bit component t takes the nearest 5-bit
-// level, (31 t + 127) / 255, as tarvmake makes the converters' words.
-constexpr auto fiveBitLevels = [] {
-    std::array<std::uint8_t, 256> levels{};
-    for (int t = 0; t < 256; ++t) levels[t] = static_cast<std::uint8_t>((t * 31 + 127) / 255);
-    return levels;
-}();
-
-std::uint8_t fiveBits(SourceDepth depth, std::uint8_t value)
-{
-    return depth == SourceDepth::eightBits ? fiveBitLevels[value] : value;
-}
-
+// Greedy codes the source as the converters do: 5-bit pixel words (an 8-bit
+// source quantised as tarvmake makes the converters' words), each component
+// then losing its lowest bit (raised on the checkerboard's squares with
+// dithering).
 void codeGreedily(const SourceRow& row, int y, bool dither, CodeRow& codes, ShownRow& shown)
 {
     std::uint8_t words[rowInputBytes];
     for (int x = 0; x < rowPixels; ++x) {
-        unsigned word = unsigned{fiveBits(row.depth, row.red[x])} << 10 | unsigned{fiveBits(row.depth, row.green[x])} << 5 |
-                        fiveBits(row.depth, row.blue[x]);
-        words[2 * x] = static_cast<std::uint8_t>(word);
-        words[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+        if (row.depth == SourceDepth::eightBits)
+            putQuantisedPixel(words, x, row.red[x], row.green[x], row.blue[x]);
+        else
+            putPixelWord(words, x, row.red[x], row.green[x], row.blue[x]);
     }
     ComponentRow reduced;
     reduceRow(words, static_cast<std::int16_t>(y), dither, reduced);

@@ -1,6 +1,6 @@
 #include "format/tarvex_decoder.h"
 
-#include "encoder/ham_encoder.h"
+#include "format/tarvex_picture.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,8 +5,8 @@
 // colours the display shows. Everything works on bytes in memory, so the
 // player, the tests and a fuzz harness drive the same code.
 
-#include "encoder/picture.h"
 #include "format/tarvex_format.h"
+#include "format/tarvex_picture.h"
 
 #include <cstdint>
 #include <string>
@@ -19,16 +19,11 @@ struct PlaybackRate {
     bool usable;              // a frame rate from 1 to 100
 };
 
-inline constexpr std::int32_t colourClockHz = 3579545;
 inline constexpr double lowestFrameRate = 1;
 inline constexpr double highestFrameRate = 100;
 inline constexpr double fallbackFrameRate = 25;  // for playback when the header gives no usable rate
 
 PlaybackRate playbackRate(const TarvexHeader& header);
-
-// Paula on a stock Amiga plays periods from 124 up, sample rates up to 28867 Hz.
-inline constexpr int shortestStockPeriod = 124;
-inline constexpr std::int32_t highestStockRate = colourClockHz / shortestStockPeriod;
 
 // Why a stock Amiga does not play the file as it stands; "" when it does.
 std::string beyondStockAmiga(const TarvexHeader& header);

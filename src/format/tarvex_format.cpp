@@ -3,6 +3,43 @@
 #include <algorithm>
 #include <cstring>
 
+std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate)
+{
+    if (frameRate == 0) return 0;
+    std::int32_t quotient = sampleRate / frameRate;
+    if ((sampleRate % frameRate != 0) && ((sampleRate < 0) != (frameRate < 0))) --quotient;  // toward minus infinity
+    return static_cast<std::int16_t>(quotient & 0x7FFE);  // even, and bits 1 to 14 only
+}
+
+std::int16_t periodFor(std::int16_t sampleRate)
+{
+    if (sampleRate == 0) return -32768;
+    std::int32_t period = colourClockHz / sampleRate;
+    if (colourClockHz % sampleRate != 0 && sampleRate < 0) --period;
+    return period < -32768 || period > 32767 ? std::int16_t{-32768} : static_cast<std::int16_t>(period);
+}
+
+TarvexHeader tarvexHeaderFor(std::int16_t sampleRate, std::int16_t channels, std::int16_t frameRate,
+                             std::int16_t height)
+{
+    return TarvexHeader{samplesPerFrameFor(sampleRate, frameRate), periodFor(sampleRate), channels, height,
+                        tarvexWidth};
+}
+
+void signSamples(const std::uint8_t* bytes, int samplesPerFrame, bool twoBlocks, std::int8_t* left,
+                 std::int8_t* right)
+{
+    int n = samplesPerFrame;
+    if (!twoBlocks) {
+        for (int i = 0; i < n; ++i) left[i] = static_cast<std::int8_t>(bytes[i] ^ 0x80);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        left[i] = static_cast<std::int8_t>(bytes[2 * i] ^ 0x80);
+        right[i] = static_cast<std::int8_t>(bytes[2 * i + 1] ^ 0x80);
+    }
+}
+
 static void putBigEndian16(std::uint8_t* at, std::int16_t value)
 {
     auto bits = static_cast<std::uint16_t>(value);

@@ -16,7 +16,7 @@
 // The converters write these bytes and the decoder reads them with the same
 // functions below, so both agree on every header.
 
-#include "encoder/picture.h"
+#include "format/tarvex_picture.h"
 
 #include <array>
 #include <cstdint>
@@ -48,6 +48,30 @@ struct TarvexHeader {
 };
 
 using FileHeader = std::array<std::uint8_t, fileHeaderBytes>;
+
+// The sound's two header values. Paula plays a sample every `period` ticks of
+// the NTSC colour clock; a record holds the samples of one frame's time,
+// rounded down to an even count (the player moves words).
+inline constexpr std::int32_t colourClockHz = 3579545;
+// Paula on a stock Amiga plays periods from 124 up, sample rates up to 28867 Hz.
+inline constexpr int shortestStockPeriod = 124;
+inline constexpr std::int32_t highestStockRate = colourClockHz / shortestStockPeriod;
+std::int16_t samplesPerFrameFor(std::int16_t sampleRate, std::int16_t frameRate);
+std::int16_t periodFor(std::int16_t sampleRate);
+
+// The header of a file of this sound and picture.
+TarvexHeader tarvexHeaderFor(std::int16_t sampleRate, std::int16_t channels, std::int16_t frameRate,
+                             std::int16_t height);
+
+// One block of a record's sound.
+struct AudioBlock {
+    std::int8_t samples[maxSamplesPerFrame];
+};
+
+// One record's unsigned samples (interleaved left, right for two blocks) made
+// signed into left and, for two blocks, right; each takes samplesPerFrame.
+void signSamples(const std::uint8_t* bytes, int samplesPerFrame, bool twoBlocks, std::int8_t* left,
+                 std::int8_t* right);
 
 FileHeader encodeTarvexHeader(const TarvexHeader& header);
 

@@ -1,10 +1,5 @@
 #include "output/tarvex_writer.h"
 
-TarvexHeader tarvexHeaderFor(const AudioInfo& audio, const VideoInfo& video)
-{
-    return TarvexHeader{audio.samplesPerFrame, audio.period, audio.channels, video.height, video.width};
-}
-
 void writePlaneRow(OutputFile& output, const PlaneRow& row) { writeOutputBytes(output, row.bytes, planeRowBytes); }
 
 void writeAudioBlock(OutputFile& output, const AudioBlock& block, int samples)

@@ -178,11 +178,22 @@ PathProblem pathProblem(const std::string& path)
     return PathProblem::none;
 }
 
+static bool sameIdentity(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool sameFile(const std::string& path, const ByteFile& open)
 {
     struct stat named, opened;
     return open.file && stat(path.c_str(), &named) == 0 && fstat(fileno(open.file.get()), &opened) == 0 &&
-           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+           sameIdentity(named, opened);
+}
+
+bool sameFile(const std::string& path, const std::string& other)
+{
+    struct stat a, b;
+    return stat(path.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && sameIdentity(a, b);
 }
 FileIdentity identityOf(int fd)
 {

@@ -89,6 +89,7 @@ std::string findIgnoringCase(const std::string& path);
 
 // True when both name the same existing file.
 bool sameFile(const std::string& path, const ByteFile& open);
+bool sameFile(const std::string& path, const std::string& other);
 
 // The file an open descriptor stands for. Only a regular file that the
 // program opened and emptied itself is ever removed again, and only while

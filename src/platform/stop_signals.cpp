@@ -1,9 +1,10 @@
 #include "platform/stop_signals.h"
 
+#include "platform/monotonic_clock.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -57,13 +58,6 @@ void handleStopSignals(void (*handler)(int))
     watching = true;
 }
 
-std::int64_t nowNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
 }  // namespace
 
 void watchStopSignalsInDialog()
@@ -89,8 +83,8 @@ int stopSignalReceived() { return received; }
 bool stopSignalGraceOver()
 {
     if (!received) return false;
-    if (graceEnd == 0) graceEnd = nowNs() + stopGraceNs;
-    return nowNs() >= graceEnd;
+    if (graceEnd == 0) graceEnd = monotonicNs() + stopGraceNs;
+    return monotonicNs() >= graceEnd;
 }
 
 void restoreTerminalOnStopSignal(int fd, const termios* saved)

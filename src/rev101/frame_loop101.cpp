@@ -25,9 +25,9 @@ struct ScreenPath {
     RoundingToggles toggles;
     std::int32_t audioOffset;  // the left block's place in the record
     std::int32_t recordLength;
-    RowGroup rows;
-    LaneRow lanes[rowGroupRows];
-    CodeRow codes[rowGroupRows];
+    RowGroup<hamRowsTogether> rows;
+    LaneRow lanes[hamRowsTogether];
+    CodeRow codes[hamRowsTogether];
     PlaneRow packed;
     std::int8_t left[maxScreenSamples];
     std::int8_t right[maxScreenSamples];
@@ -48,7 +48,7 @@ void putFrameAudio(ScreenPath& path)
 void convertFrameOnScreen(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
-    readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
+    readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const auto& rows) {
         for (int i = 0; i < rows.count; ++i) reduceRowAlternating(rows.bytes[i], path.toggles, path.lanes[i]);
         encodeHamGroup(path.lanes, path.codes, nullptr);
         for (int i = 0; i < rows.count; ++i) {
@@ -69,7 +69,7 @@ LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& scree
     path->job = &job;
     path->console = &console;
     path->screen = &screen;
-    TarvexHeader header = tarvexHeaderFor(job.audio, job.video);
+    TarvexHeader header = tarvexHeaderOf(job);
     path->audioOffset = static_cast<std::int32_t>(pictureBytes(header));
     path->recordLength = static_cast<std::int32_t>(recordBytes(header));
     auto movie = std::make_unique<MovieBuffer>();

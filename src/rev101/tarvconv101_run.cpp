@@ -32,7 +32,7 @@ static void openCapitalisedMovie(ConversionJob& job, Console& console)
 // frame are in the file when the period stops the program.
 static void writeFileHeader101(ConversionJob& job, Console& console)
 {
-    TarvexHeader header = tarvexHeaderFor(job.audio, job.video);
+    TarvexHeader header = tarvexHeaderOf(job);
     if (header.period < 0) {
         FileHeader bytes = encodeTarvexHeader(header);
         writeOutputBytes(job.output, bytes.data(), headerOffset::period);

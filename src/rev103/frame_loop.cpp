@@ -31,9 +31,9 @@ struct FramePath {
     Console* console;
     PreviewWindow* preview;
     bool drawing;  // this frame goes to the preview
-    RowGroup rows;
-    LaneRow lanes[rowGroupRows];
-    CodeRow codes[rowGroupRows];
+    RowGroup<hamRowsTogether> rows;
+    LaneRow lanes[hamRowsTogether];
+    CodeRow codes[hamRowsTogether];
     GroupShownColours shown;
     FrameImage image;
     AudioBlock left;
@@ -70,7 +70,7 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
     path.drawing = startPreviewFrame(*path.preview);
-    readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const RowGroup& rows) {
+    readFrameRows(movie, chunkSize, video.height, video.topDown, path.rows, [&path](const auto& rows) {
         for (int i = 0; i < rows.count; ++i) reduceRowLanes(rows.bytes[i], rows.y[i], path.job->dither, path.lanes[i]);
         encodeRows(path);
         for (int i = 0; i < rows.count; ++i) packPlaneRow(path.codes[i], rows.y[i], path.image);

@@ -33,7 +33,7 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     askForOutput(job, console, false);
     setUnfinishedOutput(job.outputPath.c_str(), job.output.made);
     askForDithering(job, console);
-    writeFileHeader(job.output, tarvexHeaderFor(job.audio, job.video), console);
+    writeFileHeader(job.output, tarvexHeaderOf(job), console);
     watchStopSignalsInConversion();
 
     // The window and the terminal are given back at every end, at once.

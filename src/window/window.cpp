@@ -1,13 +1,13 @@
 #include "window/window.h"
 
 #include "platform/key_poll.h"
+#include "platform/monotonic_clock.h"
 #include "window/window_provider.h"
 #include "window/x_server.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <utility>
 
 bool displayAvailable()
@@ -36,13 +36,6 @@ PictureArea pictureArea(const PixelWindow& window, int windowWidth, int windowHe
     int width = std::clamp(static_cast<int>(std::lround(scale * shownWidth(window))), 1, std::max(windowWidth, 1));
     int height = std::clamp(static_cast<int>(std::lround(scale * window.height)), 1, std::max(windowHeight, 1));
     return PictureArea{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
-}
-
-static std::uint64_t nowMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 bool openPixelWindow(PixelWindow& window, const char* title, int width, int height, const std::uint32_t* pixels,
@@ -80,18 +73,18 @@ bool openPixelWindow(PixelWindow& window, const char* title, int width, int heig
 bool showPixelWindow(PixelWindow& window, bool force)
 {
     if (!windowIsOpen(window)) return false;
-    constexpr std::uint64_t shortestInterval = 40, costShare = 16;
-    std::uint64_t start = nowMs();
+    constexpr std::int64_t shortestInterval = 40, costShare = 16;
+    std::int64_t start = monotonicMs();
     if (!force && (start < window.nextShow || !window.provider->ready(window))) return false;
     window.provider->show(window);
-    std::uint64_t end = nowMs();
+    std::int64_t end = monotonicMs();
     window.nextShow = end + std::max(shortestInterval, costShare * (end - start));
     return true;
 }
 
 bool windowShowDue(const PixelWindow& window)
 {
-    return windowIsOpen(window) && nowMs() >= window.nextShow && window.provider->ready(window);
+    return windowIsOpen(window) && monotonicMs() >= window.nextShow && window.provider->ready(window);
 }
 
 void setPixelWindowTitle(PixelWindow& window, const char* title)
@@ -110,8 +103,8 @@ int pollWindowKey(PixelWindow& window)
     // Fetching the server's events is a trip through its socket; a key is
     // seen soon enough when they are fetched every few milliseconds, and
     // what was fetched waits in the provider's queue, read at every poll.
-    constexpr std::uint64_t fetchInterval = 10;
-    std::uint64_t now = nowMs();
+    constexpr std::int64_t fetchInterval = 10;
+    std::int64_t now = monotonicMs();
     if (now >= window.nextFetch) {
         window.provider->fetchEvents(window);
         window.nextFetch = now + fetchInterval;

@@ -31,8 +31,8 @@ struct PixelWindow {
     int width = 0;
     int height = 0;
     WindowShape shape;
-    std::uint64_t nextShow = 0;   // milliseconds: no unforced showing before this
-    std::uint64_t nextFetch = 0;  // milliseconds: the server's events are not fetched before this
+    std::int64_t nextShow = 0;   // milliseconds: no unforced showing before this
+    std::int64_t nextFetch = 0;  // milliseconds: the server's events are not fetched before this
 
     PixelWindow() = default;
     PixelWindow(PixelWindow&& other) noexcept;

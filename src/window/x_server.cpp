@@ -1,5 +1,6 @@
 #include "window/x_server.h"
 
+#include "platform/monotonic_clock.h"
 #include "platform/stop_signals.h"
 
 #include <X11/Xlib.h>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
@@ -54,13 +54,6 @@ bool loadXServerFunctions()
     x.XSetIOErrorExitHandler =
         reinterpret_cast<decltype(x.XSetIOErrorExitHandler)>(dlsym(xlib, "XSetIOErrorExitHandler"));
     return x.XOpenDisplay && x.XCloseDisplay && x.XSetIOErrorHandler && x.XSetIOErrorExitHandler;
-}
-
-std::int64_t nowMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 std::string authorityPath()
@@ -118,7 +111,7 @@ void watchCalls(XServerWatch& watch, std::unique_lock<std::mutex>& lock)
     while (!watch.closed) {
         watch.closing.wait_for(lock, watchInterval);
         std::int64_t since = watch.callSince;
-        if (since != 0 && !watch.lost && (stopSignalReceived() || nowMs() - since >= serverWaitMs)) cut(watch);
+        if (since != 0 && !watch.lost && (stopSignalReceived() || monotonicMs() - since >= serverWaitMs)) cut(watch);
     }
 }
 
@@ -145,10 +138,10 @@ void noteConnectionLoss(Display*, void* watch) { static_cast<XServerWatch*>(watc
 // Until the thread's answer, the deadline or a stop signal.
 bool waitForAnswer(const XServerWatch& watch)
 {
-    std::int64_t deadline = nowMs() + serverWaitMs;
+    std::int64_t deadline = monotonicMs() + serverWaitMs;
     pollfd answer{watch.answered, POLLIN, 0};
     for (;;) {
-        std::int64_t left = deadline - nowMs();
+        std::int64_t left = deadline - monotonicMs();
         if (left <= 0 || stopSignalReceived()) return false;
         int ready = poll(&answer, 1, static_cast<int>(left));
         if (ready > 0) return true;
@@ -219,7 +212,7 @@ XServer connectXServer()
 
 bool xServerLost(const XServer& server) { return server.watch->lost; }
 
-XServerCall::XServerCall(const XServer& server) : watch_(server.watch.get()) { watch_->callSince = nowMs(); }
+XServerCall::XServerCall(const XServer& server) : watch_(server.watch.get()) { watch_->callSince = monotonicMs(); }
 
 XServerCall::~XServerCall() { watch_->callSince = 0; }
 

@@ -83,7 +83,7 @@ long allocationsOfTarvmakeFrames(int frames, bool optimal)
     Options options;
     if (optimal) options.coder = CoderKind::optimal;
     else options.revision = Revision::rev101;
-    MovieFormat format{25, 216, audioInfoFor(22050, 2, 25)};
+    MovieFormat format{25, 216, 22050, 2};
     FrameShape shape{Placement{320, 150, 0, 33}, 216, 2 * 882, optimal};
     long before = allocations;
     {

@@ -8,7 +8,7 @@
 #include "tarvmake/frame_ring.h"
 #include "tarvmake/geometry.h"
 #include "tarvmake/options.h"
-#include "tarvmake/picture_error.h"
+#include "tarvmake/picture_stats.h"
 #include "tarvmake/sound_levels.h"
 
 #include "encoder/bitplane_packer.h"

@@ -1,6 +1,6 @@
 #include "tarvmake/child_process.h"
 
-#include "stop_watch.h"
+#include "tarvmake/stop_signal_wait.h"
 
 #include <cerrno>
 #include <csignal>

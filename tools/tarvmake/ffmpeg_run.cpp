@@ -1,7 +1,7 @@
 #include "tarvmake/ffmpeg_run.h"
 
 #include "tarvmake/run_end.h"
-#include "tarvmake/stop_watch.h"
+#include "tarvmake/stop_signal_wait.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "tarvmake/file_checks.h"
 
+#include "platform/byte_file.h"
+
 #include "tarvmake/run_end.h"
 #include "tarvmake/tarvex_sink.h"
 
@@ -13,12 +15,6 @@
 namespace tarvmake {
 
 namespace {
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 void checkFolder(const std::string& path)
 {

@@ -1,7 +1,8 @@
 #include "tarvmake/frame_picture.h"
 
+#include "encoder/colour_reduction.h"
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace tarvmake {
@@ -25,25 +26,9 @@ void placeFrame(const std::uint8_t* scaled, const Placement& p, int height, std:
     }
 }
 
-namespace {
-
-// Level q of 32 stands for the 8-bit value 255 q / 31; v goes to the nearest.
-constexpr auto fiveBitLevel = [] {
-    std::array<std::uint8_t, 256> level{};
-    for (int v = 0; v < 256; ++v) level[v] = static_cast<std::uint8_t>((v * 31 + 127) / 255);
-    return level;
-}();
-
-}  // namespace
-
 void quantiseRow(const std::uint8_t* rgb, std::uint8_t* words)
 {
-    for (int x = 0; x < frameWidth; ++x) {
-        unsigned word = unsigned{fiveBitLevel[rgb[3 * x]]} << 10 | unsigned{fiveBitLevel[rgb[3 * x + 1]]} << 5 |
-                        fiveBitLevel[rgb[3 * x + 2]];
-        words[2 * x] = static_cast<std::uint8_t>(word);
-        words[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
+    for (int x = 0; x < frameWidth; ++x) putQuantisedPixel(words, x, rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
 }
 
 }  // namespace tarvmake

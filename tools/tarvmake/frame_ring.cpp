@@ -1,7 +1,7 @@
 #include "tarvmake/frame_ring.h"
 
 #include "tarvmake/frame_picture.h"
-#include "tarvmake/picture_error.h"
+#include "tarvmake/picture_stats.h"
 #include "tarvmake/run_end.h"
 
 #include <string>

@@ -6,7 +6,6 @@
 // before's slot as it goes, so a slot is filled again only once the frame
 // after its own is written too. Nothing is allocated once the ring stands.
 
-#include "audio/wav_reader.h"
 #include "encoder/picture.h"
 #include "tarvmake/frame_coder.h"
 #include "tarvmake/geometry.h"

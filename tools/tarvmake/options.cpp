@@ -1,7 +1,6 @@
 #include "tarvmake/options.h"
 
-#include "audio/wav_reader.h"
-#include "format/tarvex_decoder.h"
+#include "format/tarvex_format.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "tarvmake/tarvex_sink.h"
 
+#include "audio/wav_reader.h"
 #include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "riff/riff_writer.h"
@@ -13,27 +14,10 @@
 
 namespace tarvmake {
 
-namespace {
-
-TarvexHeader headerFor(const MovieFormat& format)
+TarvexHeader tarvexHeaderOf(const MovieFormat& format)
 {
-    VideoInfo video{};
-    video.frameRate = static_cast<std::int16_t>(format.fps);
-    video.width = tarvexWidth;
-    video.height = static_cast<std::int16_t>(format.height);
-    return tarvexHeaderFor(format.audio, video);
-}
-
-}  // namespace
-
-AudioInfo audioInfoFor(int rate, int channels, int fps)
-{
-    AudioInfo audio{};
-    audio.sampleRate = static_cast<std::int16_t>(rate);
-    audio.channels = static_cast<std::int16_t>(channels);
-    audio.samplesPerFrame = samplesPerFrameFor(audio.sampleRate, static_cast<std::int16_t>(fps));
-    audio.period = periodFor(audio.sampleRate);
-    return audio;
+    return tarvexHeaderFor(static_cast<std::int16_t>(format.rate), static_cast<std::int16_t>(format.channels),
+                           static_cast<std::int16_t>(format.fps), static_cast<std::int16_t>(format.height));
 }
 
 ExistingOutput existingOutput(const std::string& path)
@@ -50,21 +34,21 @@ ExistingOutput existingOutput(const std::string& path)
     return ExistingOutput{got == 0 || (got == sizeof magic && std::memcmp(magic, tarvexMagic, sizeof magic) == 0), 0};
 }
 
-std::int64_t recordBytes(const MovieFormat& format) { return recordBytes(headerFor(format)); }
+std::int64_t recordBytes(const MovieFormat& format) { return recordBytes(tarvexHeaderOf(format)); }
 
 TarvexSink::TarvexSink(const std::string& path, const MovieFormat& format)
     : file_(path), format_(format), blocks_(std::make_unique<AudioBlock[]>(2))
 {
-    FileHeader header = encodeTarvexHeader(headerFor(format));
+    FileHeader header = encodeTarvexHeader(tarvexHeaderOf(format));
     file_.write(header.data(), header.size());
 }
 
 // The record as the format lays it out: the picture, then each audio block.
 void TarvexSink::writeRecord(const FrameImage& image, const std::uint8_t* sound)
 {
-    TarvexHeader header = headerFor(format_);
+    TarvexHeader header = tarvexHeaderOf(format_);
     auto samples = static_cast<std::size_t>(header.samplesPerFrame);
-    signFrameSamples(sound, format_.audio, blocks_[0].samples, blocks_[1].samples);
+    signSamples(sound, header.samplesPerFrame, audioBlockCount(header) == 2, blocks_[0].samples, blocks_[1].samples);
     iovec parts[3] = {{const_cast<PlaneRow*>(image.rows), static_cast<std::size_t>(pictureBytes(header))},
                       {blocks_[0].samples, samples},
                       {blocks_[1].samples, samples}};
@@ -100,9 +84,10 @@ Bytes le32(std::int64_t value)
     return bytes;
 }
 
-std::size_t frameSoundBytes(const AudioInfo& audio)
+std::size_t frameSoundBytes(const MovieFormat& format)
 {
-    return static_cast<std::size_t>(audio.samplesPerFrame) * (isStereo(audio) ? 2 : 1);
+    TarvexHeader header = tarvexHeaderOf(format);
+    return static_cast<std::size_t>(header.samplesPerFrame) * audioBlockCount(header);
 }
 
 }  // namespace
@@ -119,8 +104,8 @@ ConverterInputs::ConverterInputs(const std::string& folder, const MovieFormat& f
     beginMovie(riff, movieHeaderFor(format));
     moviSizeOffset_ = static_cast<std::int64_t>(riff.openSizes.back());
     movie_.write(riff.bytes.data(), riff.bytes.size());
-    Bytes header = wavHeader(static_cast<std::uint32_t>(format.audio.sampleRate),
-                             static_cast<std::uint16_t>(format.audio.channels), 0);
+    Bytes header = wavHeader(static_cast<std::uint32_t>(format.rate),
+                             static_cast<std::uint16_t>(format.channels), 0);
     header.resize(header.size() + passedOverSamples, 0x80);  // silence
     sound_.write(header.data(), header.size());
 }
@@ -138,7 +123,7 @@ void ConverterInputs::writeFrame(const std::uint8_t* words, const std::uint8_t* 
     iovec parts[2] = {{chunk, sizeof chunk},
                       {const_cast<std::uint8_t*>(words), static_cast<std::size_t>(rowInputBytes) * format_.height}};
     movie_.write(parts, 2);
-    sound_.write(sound, frameSoundBytes(format_.audio));
+    sound_.write(sound, frameSoundBytes(format_));
     ++frames_;
 }
 
@@ -149,8 +134,8 @@ void ConverterInputs::commit()
     movie_.writeAt(frameCountOffset, le32(frames_).data(), 4);
     auto soundBytes = static_cast<std::uint32_t>(sound_.size() - 44);
     if (soundBytes & 1) sound_.write("", 1);  // the pad byte of an odd chunk
-    Bytes header = wavHeader(static_cast<std::uint32_t>(format_.audio.sampleRate),
-                             static_cast<std::uint16_t>(format_.audio.channels), soundBytes);
+    Bytes header = wavHeader(static_cast<std::uint32_t>(format_.rate),
+                             static_cast<std::uint16_t>(format_.channels), soundBytes);
     sound_.writeAt(0, header.data(), header.size());
     movie_.commit();
     sound_.commit();

@@ -3,8 +3,8 @@
 // and the converter's own inputs for the same file (--keep-inputs). The
 // project's format and RIFF code is used here only.
 
-#include "audio/wav_reader.h"
 #include "encoder/picture.h"
+#include "format/tarvex_format.h"
 #include "tarvmake/temp_file.h"
 
 #include <cstdint>
@@ -16,10 +16,11 @@ namespace tarvmake {
 struct MovieFormat {
     int fps;
     int height;
-    AudioInfo audio;
+    int rate;
+    int channels;
 };
 
-AudioInfo audioInfoFor(int rate, int channels, int fps);
+TarvexHeader tarvexHeaderOf(const MovieFormat& format);
 
 // The bytes of one frame record: the picture's plane rows, the sound blocks.
 std::int64_t recordBytes(const MovieFormat& format);

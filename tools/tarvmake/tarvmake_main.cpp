@@ -1,7 +1,30 @@
-// tarvmake: any movie that ffmpeg reads to a Tarvex file. Two ffmpeg runs
-// decode the pictures (scaled, as raw 8-bit RGB) and the sound (unsigned
-// 8-bit samples) to pipes; each frame is put in the frame, quantised, coded
-// on one of the coding threads and written in order as soon as it is coded.
+// tarvmake: any movie that ffmpeg reads to a Tarvex file. One frame's way,
+// top to bottom:
+//
+//   planConversion      here                     the checks, ffprobe, the placement, the sound's gain, the format
+//   convertFrames       here                     starts the picture and sound runs of ffmpeg, the coding threads
+//   pictureCommand,     tarvmake/ffmpeg_commands ffmpeg scales to raw 8-bit RGB on one pipe, resamples to
+//   soundCommand                                 unsigned 8-bit samples on the other
+//   FrameRing::nextSlot tarvmake/frame_ring      a free slot, once the frame that held it is written
+//   MovieStreams::      tarvmake/ffmpeg_run      the frame's picture and its samples from both pipes, waiting in
+//     readFrame                                  waitForInput (tarvmake/stop_signal_wait) with the stop signals let in
+//   FrameRing::submit,  tarvmake/frame_ring      a coding thread takes the slot
+//     FrameRing::code
+//   placeFrame          tarvmake/frame_picture   the picture in the 320 x height frame, the black bars written
+//   quantiseRow         tarvmake/frame_picture   RGB555 words (putQuantisedPixel, encoder/colour_reduction)
+//   FrameCoder::        tarvmake/frame_coder     greedy: reduceRowLanes or reduceRowAlternating, encodeHamGroup;
+//     codeFrame                                  pixel, optimal: RowCoder::codeRow (encoder/row_coder) from the
+//                                                8-bit rows; then packPlaneRow (encoder/bitplane_packer)
+//   measureSlot         tarvmake/frame_ring      with --stats: the shown picture's errors (tarvmake/picture_stats)
+//   FrameRing::         tarvmake/frame_ring      the coded frames in order, to the writer of convert:
+//     writeCoded
+//   TarvexSink::        tarvmake/tarvex_sink     the samples made signed (signSamples, format/tarvex_format), the
+//     writeRecord                                record in one write to the hidden temporary file (TempFile,
+//                                                tarvmake/temp_file); ConverterInputs::writeFrame with --keep-inputs
+//   TarvexSink::commit  tarvmake/tarvex_sink     after the last frame: the temporary file renamed to OUTPUT
+//
+// Every buffer on that way is in the ring's slots, made before the first
+// frame; nothing is allocated per frame.
 
 #include "platform/console.h"
 #include "platform/usable_cores.h"
@@ -11,11 +34,11 @@
 #include "tarvmake/frame_coder.h"
 #include "tarvmake/frame_ring.h"
 #include "tarvmake/options.h"
-#include "tarvmake/picture_error.h"
+#include "tarvmake/picture_stats.h"
 #include "tarvmake/progress.h"
 #include "tarvmake/run_end.h"
 #include "tarvmake/sound_levels.h"
-#include "tarvmake/stop_watch.h"
+#include "tarvmake/stop_signal_wait.h"
 #include "tarvmake/tarvex_sink.h"
 
 #include <algorithm>
@@ -252,7 +275,7 @@ Plan planConversion(const Options& options, const FfmpegPrograms& programs, cons
 std::int64_t convertFrames(const Options& options, const Plan& plan, const FrameRing::Writer& write)
 {
     ToggleChain chain;
-    auto soundBytes = static_cast<std::size_t>(plan.format.audio.samplesPerFrame) * options.channels;
+    auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     bool ownPicture = !options.picture.empty();
@@ -280,10 +303,11 @@ std::string frameCount(std::int64_t frames) { return std::to_string(frames) + (f
 // The sound as the file holds it, and what was done to it.
 std::string soundText(const Options& options, const Plan& plan)
 {
+    TarvexHeader header = tarvexHeaderOf(plan.format);
     char text[256];
     std::snprintf(text, sizeof text, "%d Hz %s%s%d samples a frame, period %d%s", options.rate,
                   options.channels == 2 ? "stereo" : "mono", plan.movie.hasSound ? " (" : ", ",
-                  plan.format.audio.samplesPerFrame, plan.format.audio.period, plan.movie.hasSound ? ")" : "");
+                  header.samplesPerFrame, header.period, plan.movie.hasSound ? ")" : "");
     if (!plan.movie.hasSound) return std::string("no sound (silence at ") + text + ")";
     if (!options.normalize) return text;
     if (!plan.normalizingDb) return text + std::string(", all silence");
@@ -355,7 +379,7 @@ int convert(const Options& options)
     KeptInputsFolder keptFolder(options);
     FfmpegPrograms programs = findFfmpegPrograms(options);
     if (options.verbose && !options.quiet) printLine("ffprobe " + programs.ffprobe + ", ffmpeg " + programs.ffmpeg);
-    MovieFormat format{options.fps, options.height, audioInfoFor(options.rate, options.channels, options.fps)};
+    MovieFormat format{options.fps, options.height, options.rate, options.channels};
     // The files are begun before anything is decoded: one that cannot be written ends the run at once.
     TarvexSink sink(outputPath, format);
     std::optional<ConverterInputs> keptInputs;

@@ -28,13 +28,16 @@ std::string psnrText(double psnr)
 
 namespace {
 
+// The movie's rows taken in one read.
+constexpr int compareRows = 32;
+
 // Every buffer of the comparison, set up once.
 struct MovieComparison {
     TarvexFile* tarvex;
     Console* out;
     Console* errors;
     VideoInfo video;
-    RowGroup rows;
+    RowGroup<compareRows> rows;
     std::uint8_t source[maxPictureRows][3 * rowPixels];  // the movie's picture, 8 bits a component
     RecordBytes record;
     DecodedPicture picture;
@@ -88,7 +91,7 @@ void compareFrame(MovieComparison& comparison)
 void compareFrameChunk(MovieComparison& comparison, ByteFile& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = comparison.video;
-    readFrameRows(movie, chunkSize, video.height, video.topDown, comparison.rows, [&comparison](const RowGroup& rows) {
+    readFrameRows(movie, chunkSize, video.height, video.topDown, comparison.rows, [&comparison](const auto& rows) {
         for (int i = 0; i < rows.count; ++i) widenRow(rows.bytes[i], comparison.source[rows.y[i]]);
     });
     compareFrame(comparison);

@@ -1,3 +1,18 @@
+// tarvplay's player: one frame's way from the file to the window and the
+// sound device, top to bottom:
+//
+//   playTarvex        here                      the checks, the window, the frame rate, the sound queue
+//   obeyKeys          here                      the window's keys (commandForKey): pause, step, seek, quit
+//   followClock       here                      the frame the clock has reached, from the start of the run
+//   showFrame         here                      the frame's record read (readRecord, tarvplay/tarvex_file),
+//                                               decoded (decodePicture, format/tarvex_decoder) to 0x00RRGGBB
+//                                               pixels, shown at once (showPixelWindow, window/window)
+//   queueSoundAhead   here                      the sound of the frames a little ahead (readRecordSound,
+//                                               decodeSound) queued to SDL (queueSound, tarvplay/sound_queue)
+//   waitBriefly       here                      sleeps until the next frame is due or a key may have come
+//
+// The record, the picture and the pixels are the Player's, made once.
+
 #include "tarvplay/player.h"
 
 #include "platform/key_poll.h"

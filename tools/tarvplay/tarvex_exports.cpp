@@ -28,7 +28,8 @@ static std::string fixed3(double value)
 static std::string sampleRateText(const TarvexHeader& header, const PlaybackRate& rate)
 {
     if (rate.sampleRate <= 0) return "none (the period is not positive)";
-    return std::to_string(rate.sampleRate) + " Hz (3579545 / " + std::to_string(header.period) + ")";
+    return std::to_string(rate.sampleRate) + " Hz (" + std::to_string(colourClockHz) + " / " +
+           std::to_string(header.period) + ")";
 }
 
 static std::string frameRateText(const PlaybackRate& rate)

@@ -1,4 +1,4 @@
-#include "tarvmake/stop_watch.h"
+#include "tarvmake/stop_signal_wait.h"
 
 #include "tarvmake/run_end.h"
 

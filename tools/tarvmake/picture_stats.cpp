@@ -1,4 +1,4 @@
-#include "tarvmake/picture_error.h"
+#include "tarvmake/picture_stats.h"
 
 #include "format/tarvex_decoder.h"
 
