@@ -29,9 +29,11 @@ Place placeOf(const std::string& path)
 // number's length, so that every run finds the others'.
 std::string hiddenPrefix(const std::string& name, const std::string& program)
 {
-    std::string marker = "." + program + "-";
-    std::size_t fixed = 1 + marker.size() + pidDigits + 1 + randomLetters;
-    return "." + name.substr(0, NAME_MAX > fixed ? NAME_MAX - fixed : 0) + marker;
+    std::size_t fixed = 1 + (program.size() + 2) + pidDigits + 1 + randomLetters;
+    std::string prefix(1, '.');
+    prefix.append(name, 0, NAME_MAX > fixed ? NAME_MAX - fixed : 0);
+    prefix.append(1, '.').append(program).append(1, '-');
+    return prefix;
 }
 
 // The process number in a hidden name of the program's, or 0:
