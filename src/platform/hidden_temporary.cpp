@@ -29,10 +29,13 @@ Place placeOf(const std::string& path)
 // number's length, so that every run finds the others'.
 std::string hiddenPrefix(const std::string& name, const std::string& program)
 {
-    std::size_t fixed = 1 + (program.size() + 2) + pidDigits + 1 + randomLetters;
+    // Appended piece by piece: gcc 12's Release build takes a literal plus a
+    // string for overlapping copies.
+    std::string marker(1, '.');
+    marker.append(program).append(1, '-');
+    std::size_t fixed = 1 + marker.size() + pidDigits + 1 + randomLetters;
     std::string prefix(1, '.');
-    prefix.append(name, 0, NAME_MAX > fixed ? NAME_MAX - fixed : 0);
-    prefix.append(1, '.').append(program).append(1, '-');
+    prefix.append(name, 0, NAME_MAX > fixed ? NAME_MAX - fixed : 0).append(marker);
     return prefix;
 }
 

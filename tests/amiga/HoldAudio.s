@@ -12,9 +12,6 @@
 	.set	OpenDevice, -444
 	.set	CloseDevice, -450
 	.set	OpenLibrary, -552
-	| dos.library
-	.set	LoadSeg, -150
-	.set	UnLoadSeg, -156
 	| struct IOAudio and the process's port
 	.set	LN_PRI, 9
 	.set	MN_REPLYPORT, 14
@@ -39,19 +36,7 @@ V_END:
 	guest_start
 	move.l	#RETURN_FAIL,V_status(a5)
 	copy_argument_line			| its end kept for the program
-	lea	V_argbuf(a5),a0			| PROGRAM, ended by a 0 byte
-.name:
-	cmp.b	#' ',(a0)+
-	bhi.s	.name
-	clr.b	-1(a0)
-	move.l	a0,V_rest(a5)
-	lea	V_argbuf(a5),a1
-	sub.l	a1,a0
-	sub.l	a0,d0
-	bcc.s	.rest_length
-	moveq	#0,d0
-.rest_length:
-	move.l	d0,V_restlen(a5)
+	bsr	split_line
 	move.l	4.w,a6
 	lea	dosname(pc),a1
 	moveq	#33,d0
@@ -73,23 +58,7 @@ V_END:
 	jsr	OpenDevice(a6)
 	tst.b	d0
 	bne.s	.done
-	move.l	V_dos(a5),a6
-	lea	V_argbuf(a5),a0
-	move.l	a0,d1
-	jsr	LoadSeg(a6)
-	move.l	d0,V_seg(a5)
-	beq.s	.free
-	lsl.l	#2,d0				| the first hunk's code, past its link
-	move.l	d0,a1
-	move.l	V_rest(a5),a0
-	move.l	V_restlen(a5),d0
-	movem.l	d2-d7/a2-a6,-(sp)
-	jsr	4(a1)
-	movem.l	(sp)+,d2-d7/a2-a6
-	move.l	d0,V_status(a5)
-	move.l	V_seg(a5),d1
-	jsr	UnLoadSeg(a6)
-.free:
+	bsr	run_program
 	move.l	4.w,a6
 	lea	V_audio(a5),a1
 	jsr	CloseDevice(a6)
@@ -103,5 +72,7 @@ V_END:
 dosname:	.asciz	"dos.library"
 audioname:	.asciz	"audio.device"
 channels:	.byte	3
+	.balign	2
 
+	guest_runner
 	guest_end

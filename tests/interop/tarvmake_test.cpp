@@ -150,6 +150,12 @@ const GeometryCase geometryCases[] = {
     {"crop_117", {"--fit", "crop", "--height", "117"}, 117, {{0, 58, Colour::red}, {59, 116, Colour::blue}}, false},
     {"crop_151", {"--fit", "crop", "--height", "151"}, 151, {{0, 75, Colour::red}, {76, 150, Colour::blue}}, false},
     {"crop_216", {"--fit", "crop", "--height", "216"}, 216, {{0, 107, Colour::red}, {108, 215, Colour::blue}}, false},
+    // Every line shown twice: half the lines, each pixel twice as tall on the screen, 75 of 100 lines on
+    // NTSC and 96 of 108 on PAL.
+    {"double_ntsc", {"--double", "--aspect", "ntsc"}, 100,
+     {{0, 11, Colour::black}, {12, 49, Colour::red}, {49, 87, Colour::blue}, {87, 99, Colour::black}}, false},
+    {"double_pal_216", {"--double", "--aspect", "pal", "--height", "216"}, 108,
+     {{0, 5, Colour::black}, {6, 54, Colour::red}, {54, 102, Colour::blue}, {102, 107, Colour::black}}, false},
     // Pixels of another shape than the input says: the 16:9 clip as 4:3 fills 320 x 200; the 1:4 GIF's
     // pixels are taken as square (4:3) unless told, and at 1:4 it is a quarter as wide (80 columns).
     {"source_aspect_3_4", {"--source-aspect", "3:4"}, 200, {{0, 99, Colour::red}, {100, 199, Colour::blue}}, false},
@@ -195,6 +201,22 @@ TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
         bool silent = std::all_of(sound, sound + 2 * 440, [](std::uint8_t s) { return s == 0; });
         EXPECT_EQ(silent, f >= 26) << "frame " << f;
     }
+}
+
+TEST_F(TarvmakeMakes, MaxRateSaysWhatItChoseAndTheSummaryHowToPlay)
+{
+    ProgramResult run = tarvmake({"--max-rate", "500", "--duration", "0.2", clips.pattern(), folder + "/out.trv"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("tarvmake: for --max-rate 500: 20 fps, 100 lines each shown twice: 479 KB/s\n", 0), 0u)
+        << run.output;
+    EXPECT_NE(run.output.find(": 4 frames of 320 x 100 at 20 fps for a PAL screen, "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(", 479 KB/s; every line is shown twice (200 on the screen): play it with TarvPlay FILE "
+                              "DOUBLE, or tarvplay --double\n"),
+              std::string::npos)
+        << run.output;
+    TarvexLayout layout = readTarvexLayout(readFileBytes(folder + "/out.trv"));
+    EXPECT_EQ(layout.height, 100);
+    EXPECT_EQ(layout.records, 4);
 }
 
 struct GainCase {

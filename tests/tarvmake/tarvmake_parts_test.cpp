@@ -477,6 +477,71 @@ TEST(SoundLevels, TheLoudestSampleAndTheShareAGainCuts)
     EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.39), 0.7);
 }
 
+struct MaxRateCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int fps, height;  // what was chosen: the frame rate and the file's lines
+    bool doubled;
+    const char* refusal;  // a part of the usage error, or nothing
+};
+
+// 200 lines at 25 fps with 11000 Hz mono take 1183 KB/s; every choice is the
+// first that fits, the lines whole down to 17 fps, then each line twice.
+TEST(CommandLine, MaxRateChoosesFrameRateAndDoublingToFit)
+{
+    const MaxRateCase cases[] = {
+        {"fits_as_it_is", {"--max-rate", "1200"}, 25, 200, false, nullptr},
+        {"fewer_frames", {"--max-rate", "1000"}, 21, 200, false, nullptr},
+        {"doubled", {"--max-rate", "600"}, 25, 100, true, nullptr},
+        {"doubled_fewer_frames", {"--max-rate", "500"}, 20, 100, true, nullptr},
+        {"floppy_speed", {"--max-rate", "40"}, 1, 100, true, nullptr},
+        {"fps_given_doubles", {"--fps", "12", "--max-rate", "300"}, 12, 100, true, nullptr},
+        {"double_given_fewer_frames", {"--double", "--max-rate", "300"}, 12, 100, true, nullptr},
+        {"no_double_given", {"--no-double", "--max-rate", "500"}, 10, 200, false, nullptr},
+        {"height_given", {"--height", "100", "--max-rate", "600"}, 25, 100, false, nullptr},
+        {"stereo_given", {"--stereo", "--max-rate", "600"}, 24, 100, true, nullptr},
+        {"too_little", {"--max-rate", "20"}, 0, 0, false,
+         "--max-rate 20 fits no film of these options: the least is 1 fps, 100 lines each shown twice: 34 KB/s"},
+        {"all_given", {"--fps", "25", "--double", "--max-rate", "500"}, 0, 0, false,
+         "the least is 25 fps, 100 lines each shown twice: 597 KB/s"},
+        {"not_a_rate", {"--max-rate", "0"}, 0, 0, false, "--max-rate takes a whole number from 1 to 100000"},
+        // TarvPlay's DOUBLE fills an NTSC screen's 200 lines at most: 216 stay whole, at a lower rate.
+        {"ntsc_216_whole", {"--aspect", "ntsc", "--height", "216", "--max-rate", "600"}, 11, 216, false, nullptr},
+        {"ntsc_216_doubled", {"--aspect", "ntsc", "--height", "216", "--double", "--max-rate", "600"}, 0, 0, false,
+         "--double shows at most 200 lines on an NTSC screen, not --height 216"},
+    };
+    for (const MaxRateCase& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"in.mkv", "out.trv"});
+        CommandLine parsed = parseCommandLine(arguments);
+        if (c.refusal) {
+            ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.name;
+            EXPECT_NE(std::get<UsageError>(parsed).message.find(c.refusal), std::string::npos)
+                << c.name << ": " << std::get<UsageError>(parsed).message;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.name;
+        const Options& o = std::get<Options>(parsed);
+        EXPECT_EQ(o.fps, c.fps) << c.name;
+        EXPECT_EQ(o.height, c.height) << c.name;
+        EXPECT_EQ(o.doubled, c.doubled) << c.name;
+        EXPECT_LE(dataRate(o), 1024 * std::stoi(c.arguments[c.arguments.size() - 1])) << c.name;
+    }
+}
+
+TEST(CommandLine, DoubleHalvesTheLinesRoundingUp)
+{
+    for (auto [height, lines] : {std::pair{"200", 100}, {"201", 101}, {"1", 1}, {"216", 108}}) {
+        CommandLine parsed = parseCommandLine({"--double", "--height", height, "in.mkv", "out.trv"});
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << height;
+        EXPECT_EQ(std::get<Options>(parsed).height, lines) << height;
+        EXPECT_TRUE(std::get<Options>(parsed).doubled) << height;
+    }
+    CommandLine plain = parseCommandLine({"--double", "--no-double", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(plain));
+    EXPECT_EQ(std::get<Options>(plain).height, 200);
+}
+
 TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)
 {
     FrameImage black{};  // every code 0: black shown everywhere

@@ -149,13 +149,15 @@ TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
 }
 
 // At a PAL or NTSC screen's shape each line is written three times, the
-// rows as wide as they show; the default is PAL's, as tarvmake's.
+// rows as wide as they show; the default is PAL's, as tarvmake's. --double
+// shows every line twice on any screen.
 TEST(TarvplayFrames, PngsAtTheShapeOfEachScreen)
 {
     const struct {
         std::vector<std::string> option;
         int width, lines;
-    } table[] = {{{}, 1024, 3}, {{"--aspect", "pal"}, 1024, 3}, {{"--aspect", "ntsc"}, 800, 3}, {{"--aspect", "square"}, 320, 1}};
+    } table[] = {{{}, 1024, 3},           {{"--aspect", "pal"}, 1024, 3},           {{"--aspect", "ntsc"}, 800, 3},
+                 {{"--aspect", "square"}, 320, 1}, {{"--double"}, 1024, 6}, {{"--double", "--aspect", "square"}, 320, 2}};
     ConvertedMovie converted = convertTestMovie(smallMovie, false);
     DecodedFile decoded = decodeTarvexBytes(readFileBytes(converted.tarvex));
     for (const auto& c : table) {

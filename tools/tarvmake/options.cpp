@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 namespace tarvmake {
 
@@ -56,6 +57,7 @@ struct Parser {
     Options options;
     int positionals = 0;
     bool coderGiven = false, ditherGiven = false, costTermGiven = false, steadyGiven = false;
+    std::set<std::string> given;  // the options on the command line
     std::optional<ShowText> shown;  // --help or --version: printed instead of a run
 };
 
@@ -109,6 +111,14 @@ OptionResult setRate(Parser& parser, const std::string& name, const std::string&
                           ", below the " + std::to_string(shortestStockPeriod) +
                           " a stock Amiga plays: the rate can be at most " + std::to_string(highestStockRate)};
     return setWhole<&Options::rate, 110, highestStockRate>(parser, name, value);
+}
+
+OptionResult setMaxRate(Parser& parser, const std::string& name, const std::string& value)
+{
+    std::optional<int> kb = wholeNumber(value, {1, 100000});
+    if (!kb) return rangeError(name, {1, 100000}, value);
+    parser.options.maxRateKb = kb;
+    return std::nullopt;
 }
 
 OptionResult setStart(Parser& parser, const std::string& name, const std::string& value)
@@ -237,7 +247,18 @@ const OptionRow optionRows[] = {
      "screen's 50 fields a second; for NTSC take 30, 20 or 15,\n"
      "which divide its 60, so that every frame shows as long]",
      setWhole<&Options::fps, 1, 60>},
-    {"--height", "N", "picture lines, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
+    {"--height", "N", "picture lines on the screen, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
+    {"--double", nullptr, nullptr, setSwitch<&Options::doubled, true>},
+    {"--no-double", nullptr,
+     "show every line twice (TarvPlay's DOUBLE): the file holds\n"
+     "half the lines, scaled for the doubled pixels, at half\n"
+     "the data rate [off]",
+     setSwitch<&Options::doubled, false>},
+    {"--max-rate", "KB",
+     "the most KB a second (1 KB = 1024 bytes) the disk reads:\n"
+     "the frame rate and line doubling are chosen to fit,\n"
+     "keeping those given; see the manual for disks",
+     setMaxRate},
     {"--fit", "MODE",
      "letterbox: the whole picture with black bars;\n"
      "crop: fill the frame, cutting the edges [letterbox]",
@@ -404,6 +425,19 @@ OptionResult settleCoder(Options& o, const Parser& parser)
     return std::nullopt;
 }
 
+// Half the lines on the screen, rounded up, when each is shown twice.
+// TarvPlay's DOUBLE fills an NTSC screen's 200 lines at most.
+OptionResult settleLines(Options& o)
+{
+    constexpr int ntscLines = 200;
+    if (!o.doubled) return std::nullopt;
+    if (o.aspect == Aspect::ntsc && o.height > ntscLines)
+        return UsageError{"--double shows at most " + std::to_string(ntscLines) + " lines on an NTSC screen, not --height " +
+                          std::to_string(o.height)};
+    o.height = (o.height + 1) / 2;
+    return std::nullopt;
+}
+
 OptionResult settleSound(Options& o)
 {
     if (o.rate == 0) o.rate = 11025 / (2 * o.fps) * 2 * o.fps;
@@ -414,6 +448,61 @@ OptionResult settleSound(Options& o)
         return UsageError{"--rev101 holds at most 4096 samples per frame; at " + std::to_string(o.fps) +
                           " fps the rate must be at most " + std::to_string(4096 * o.fps)};
     return std::nullopt;
+}
+
+// The frame rate and line doubling that --max-rate may choose, in the order
+// they are tried: the lines whole down to two thirds of the frame rate, then
+// every line twice, which halves the rate, from the whole frame rate down,
+// then the lines whole below two thirds. Motion suffers more from fewer
+// frames than the picture from doubled lines. What the user gave stays.
+std::vector<Options> maxRateCandidates(const Parser& parser)
+{
+    const Options& o = parser.options;
+    int fluentFps = (2 * o.fps + 2) / 3;
+    bool fpsGiven = parser.given.count("--fps") > 0;
+    bool doubleGiven = parser.given.count("--double") + parser.given.count("--no-double") > 0;
+    std::vector<Options> candidates;
+    auto add = [&](bool doubled, int highFps, int lowFps) {
+        if (doubleGiven && doubled != o.doubled) return;
+        for (int fps = highFps; fps >= lowFps; --fps) {
+            Options candidate = o;
+            candidate.fps = fps;
+            candidate.doubled = doubled;
+            candidates.push_back(candidate);
+        }
+    };
+    if (fpsGiven) {
+        add(false, o.fps, o.fps);
+        add(true, o.fps, o.fps);
+    } else {
+        add(false, o.fps, std::min(o.fps, fluentFps));
+        add(true, o.fps, 1);
+        add(false, std::min(o.fps, fluentFps) - 1, 1);
+    }
+    return candidates;
+}
+
+// The first candidate whose data rate fits, or the refusal that names the
+// least rate the film could take.
+CommandLine fitMaxRate(const Parser& parser)
+{
+    std::int64_t most = std::int64_t{*parser.options.maxRateKb} * 1024;
+    std::optional<Options> least;
+    std::optional<UsageError> refusal;  // of the first candidate the checks refuse
+    for (Options candidate : maxRateCandidates(parser)) {
+        std::optional<UsageError> error = settleLines(candidate);
+        if (!error) error = settleSound(candidate);
+        if (error) {
+            if (!refusal) refusal = error;
+            continue;
+        }
+        if (dataRate(candidate) <= most) return candidate;
+        if (!least || dataRate(candidate) < dataRate(*least)) least = candidate;
+    }
+    if (!least && refusal) return *refusal;
+    std::string text = "--max-rate " + std::to_string(*parser.options.maxRateKb) + " fits no film of these options";
+    if (least) text += ": the least is " + maxRateChoice(*least);
+    return UsageError{text};
 }
 
 // One option argument, its value taken from "--name=value" or the next argument.
@@ -435,6 +524,7 @@ OptionResult takeOption(Parser& parser, const std::vector<std::string>& argument
     } else if (!row->valueName && given) {
         return UsageError{name + " takes no value"};
     }
+    parser.given.insert(row->name);
     return row->action(parser, name, value);
 }
 
@@ -476,6 +566,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (parser.positionals != 2) return UsageError{"wants an INPUT movie and an OUTPUT file"};
     if (auto error = settleCoder(parser.options, parser)) return *error;
+    if (parser.options.maxRateKb) return fitMaxRate(parser);
+    if (auto error = settleLines(parser.options)) return *error;
     if (auto error = settleSound(parser.options)) return *error;
     return parser.options;
 }
@@ -486,6 +578,20 @@ std::int16_t samplesPerFrame(const Options& options)
 }
 
 std::int16_t paulaPeriod(const Options& options) { return periodFor(static_cast<std::int16_t>(options.rate)); }
+
+std::int64_t dataRate(const Options& o)
+{
+    TarvexHeader header{samplesPerFrame(o), paulaPeriod(o), static_cast<std::int16_t>(o.channels),
+                        static_cast<std::int16_t>(o.height), tarvexWidth};
+    return recordBytes(header) * o.fps;
+}
+
+std::string maxRateChoice(const Options& o)
+{
+    return std::to_string(o.fps) + " fps, " + std::to_string(o.height) +
+           (o.doubled ? " lines each shown twice" : " lines") + ": " +
+           std::to_string((dataRate(o) + 512) / 1024) + " KB/s";
+}
 
 std::vector<std::string> rateWarnings(const Options& o)
 {

@@ -21,9 +21,11 @@ inline constexpr double diffusedSteadyWeight = 0.3;
 
 struct Options {
     int fps = 25;
-    int height = 200;
+    int height = 200;      // the file's lines once settled; before, the lines on the screen
+    bool doubled = false;  // every line shown twice: half the lines in the file
+    std::optional<int> maxRateKb;  // KB a second (1 KB = 1024 bytes) the film may take to read
     Fit fit = Fit::letterbox;
-    Aspect aspect = Aspect::pal;  // most Amigas are PAL machines, at 25 fps by default
+    Aspect aspect = defaultAspect;  // PAL, at 25 fps by default; tarvplay shows files so too
     std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
@@ -66,6 +68,12 @@ std::optional<double> parseTime(const std::string& text);
 // The sound values the converter derives from the WAV header.
 std::int16_t samplesPerFrame(const Options& options);
 std::int16_t paulaPeriod(const Options& options);
+
+// The bytes a second a settled film takes to read: its records at its frame rate.
+std::int64_t dataRate(const Options& options);
+
+// What --max-rate chose, for the user: "20 fps, every line shown twice: 479 KB/s".
+std::string maxRateChoice(const Options& options);
 
 // Warnings about a rate whose sound does not keep in step with the pictures.
 std::vector<std::string> rateWarnings(const Options& options);

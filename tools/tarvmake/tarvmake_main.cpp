@@ -162,6 +162,7 @@ void settleGain(Plan& plan, const Options& options)
 void settlePictures(Plan& plan, const Options& options)
 {
     const ProbedMovie& movie = plan.movie;
+    int lineRepeat = options.doubled ? 2 : 1;
     double aspect = movie.displayAspect;
     if (!options.picture.empty()) {
         plan.pictures = Pictures::still;
@@ -176,11 +177,11 @@ void settlePictures(Plan& plan, const Options& options)
         plan.still = plan.input;
     } else if (movie.hasSound) {
         plan.pictures = Pictures::black;
-        aspect = frameWidth * pixelAspect(options.aspect) / options.height;  // the frame's own: it fills it
+        aspect = frameWidth * pixelAspect(options.aspect) / lineRepeat / options.height;  // the frame's own: it fills it
     } else {
         throw Failure{options.input + " has neither pictures nor sound"};
     }
-    plan.placement = placePicture(aspect, options.height, options.fit, options.aspect);
+    plan.placement = placePicture(aspect, options.height, options.fit, options.aspect, lineRepeat);
 }
 
 std::vector<std::string> picturesCommand(const Options& options, const Plan& plan)
@@ -211,6 +212,8 @@ Plan planConversion(const Options& options, const FfmpegPrograms& programs, cons
     plan.programs = programs;
     plan.input = input;
     plan.format = format;
+    if (!options.quiet && options.maxRateKb)
+        printLine("for --max-rate " + std::to_string(*options.maxRateKb) + ": " + maxRateChoice(options));
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
     plan.movie = probe(plan.programs, plan.input, options.input, options);
@@ -274,6 +277,14 @@ std::string soundText(const Options& options, const Plan& plan)
     return text + std::string(normalized);
 }
 
+// How to play a film whose lines are each shown twice.
+std::string doubledText(const Options& options)
+{
+    if (!options.doubled) return "";
+    return "; every line is shown twice (" + std::to_string(2 * options.height) +
+           " on the screen): play it with TarvPlay FILE DOUBLE, or tarvplay --double";
+}
+
 const char* screenName(Aspect aspect)
 {
     switch (aspect) {
@@ -290,7 +301,8 @@ std::string summary(const Options& options, const Plan& plan, std::int64_t frame
     char tail[128];
     std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
     return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
-           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail;
+           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail +
+           doubledText(options);
 }
 
 void addCounts(CodingCounts& total, const CodingCounts& frame)

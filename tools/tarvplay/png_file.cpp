@@ -10,9 +10,9 @@
 
 namespace tarvplay {
 
-void displayColours(const DecodedPicture& picture, int height, Aspect aspect, RgbPicture& rgb)
+void displayColours(const DecodedPicture& picture, int height, Aspect aspect, int lineRepeat, RgbPicture& rgb)
 {
-    int repeat = pngLineRepeat(aspect);
+    int repeat = pngLineRepeat(aspect) * lineRepeat;
     rgb.width = pngWidth(aspect);
     rgb.height = repeat * height;
     std::uint8_t* at = rgb.bytes;

@@ -98,7 +98,8 @@ struct FrameExport {
 
 }  // namespace
 
-void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, Console& errors)
+void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, int lineRepeat,
+                  Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -116,7 +117,7 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange rang
     for (std::int64_t f = range.first - 1; f < last; ++f) {
         readRecord(tarvex, f, work->record, errors);
         decodePicture(work->record.bytes, tarvex.header, work->picture);
-        displayColours(work->picture, tarvex.header.height, aspect, work->rgb);
+        displayColours(work->picture, tarvex.header.height, aspect, lineRepeat, work->rgb);
         std::string path = frameFileName(folder, f + 1, frames), error;
         if (!writePng(path, work->rgb, error)) {
             endProgress(bar);

@@ -26,10 +26,11 @@ Console consoleOn(std::FILE* out)
 void runMode(const Options& options, TarvexFile& tarvex, Console& out, Console& errors)
 {
     switch (options.mode) {
-    case Mode::play: playTarvex(tarvex, options.aspect, errors); break;
+    case Mode::play: playTarvex(tarvex, options.aspect, options.lineRepeat, errors); break;
     case Mode::info: printInfo(tarvex, out); break;
     case Mode::frames:
-        exportFrames(tarvex, options.target, FrameRange{options.firstFrame, options.lastFrame}, options.aspect, errors);
+        exportFrames(tarvex, options.target, FrameRange{options.firstFrame, options.lastFrame}, options.aspect,
+                     options.lineRepeat, errors);
         break;
     case Mode::wav: exportWav(tarvex, options.target, errors); break;
     case Mode::compare: compareWithMovie(tarvex, options.target, out, errors); break;
