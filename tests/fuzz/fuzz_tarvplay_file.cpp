@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (wav == 0) checkWav(wavPath);
         status = std::max(status, wav);
         status = std::max(status, runStep(tarvex, console, [](TarvexFile& t, Console& c) {
-                             exportFrames(t, framesFolder(), range, shape, c);
+                             exportFrames(t, framesFolder(), range, shape, 1, c);
                          }));
     }
     closeTarvexFile(tarvex);
