@@ -261,6 +261,21 @@ TEST_F(TarvmakeEnds, ReplacesATarvexFileAndWithForceAnyFile)
     EXPECT_EQ(readTarvexLayout(readFileBytes(folder + "/notes.txt")).records, 5);
 }
 
+// An OUTPUT that is a link to a Tarvex file: the file it names is written,
+// and the link stays a link.
+TEST_F(TarvmakeEnds, WritesTheFileASymlinkedOutputNames)
+{
+    std::string clip = folder + "/clip.mkv";
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-t", "0.2", "-c:v", "mpeg4", clip});
+    writeFileBytes(folder + "/old.trv", Bytes{'T', 'R', 'V', 'X', 0, 0});
+    std::filesystem::create_symlink("old.trv", folder + "/link.trv");
+    ProgramResult run = runTarvmake({clip, folder + "/link.trv"}, {});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.trv"));
+    EXPECT_EQ(readTarvexLayout(readFileBytes(folder + "/old.trv")).records, 5);
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"clip.mkv", "link.trv", "old.trv"}));
+}
+
 // Runs of tarvmake that a file size limit stops: the limit of the shell,
 // in blocks, and the file that cannot be written.
 TEST_F(TarvmakeEnds, AFullDiskLeavesNoFile)
