@@ -40,6 +40,9 @@
 	.set	VPOSR, 0x004
 	.set	SERDATR, 0x018
 	.set	INTENAR, 0x01C
+	.set	DENISEID, 0x07C			| ECS and AGA only
+	.set	LISA_ID, 0xF8			| its low byte on AGA
+	.set	DENISEID_READS, 32
 	.set	INTREQR, 0x01E
 	.set	SERDAT, 0x030
 	.set	SERPER, 0x032
@@ -263,6 +266,7 @@ V_double:	.space	4		| every line shown twice
 V_lines:	.space	4		| display lines: the height, twice with DOUBLE
 V_topline:	.space	4		| the display window's first line
 V_copbytes:	.space	4		| a copper list's size
+V_aga:		.space	4		| the machine has the AGA chips
 V_buffers:	.space	4		| record buffers, 3 to MAX_BUFFERS
 V_exit:		.space	4		| end the emulator at the end
 V_slow:		.space	4		| video frames added to every whole read
@@ -1001,6 +1005,7 @@ allocate:
 
 | Display window centred for the height: 256 lines visible on PAL, 200 on NTSC.
 build_copper_lists:
+	bsr	find_aga
 	move.l	#PAL_SHOWN,d0
 	tst.l	V_pal(a5)
 	bne.s	.build_lists_window
@@ -1035,6 +1040,24 @@ build_copper_lists:
 	moveq	#0,d6
 	bra	build_copper
 
+| V_aga set on an AGA machine: when graphics.library says so, or when Lisa
+| answers in DENISEID (an older Denise has no such register, and what a read
+| of it gives changes from read to read).
+find_aga:
+	move.l	V_gfx(a5),a0
+	btst	#GFXB_AA_ALICE,gb_ChipRevBits0(a0)
+	bne.s	.find_aga_yes
+	moveq	#DENISEID_READS-1,d1
+.find_aga_read:
+	move.w	CUSTOM+DENISEID,d0
+	cmp.b	#LISA_ID,d0
+	bne.s	.find_aga_done
+	dbf	d1,.find_aga_read
+.find_aga_yes:
+	st	V_aga(a5)
+.find_aga_done:
+	rts
+
 | a0 = list, d0 = record address, d1 = BPLCON0, d6 = ne for doubled lines.
 build_copper:
 	move.w	#DIWSTRT,(a0)+
@@ -1057,8 +1080,7 @@ build_copper:
 	move.w	#BPL2MOD,(a0)+
 	move.w	d2,(a0)+
 	lea	aga_moves(pc),a1		| AGA's own registers in their OCS meaning
-	move.l	V_gfx(a5),a6
-	btst	#GFXB_AA_ALICE,gb_ChipRevBits0(a6)
+	tst.l	V_aga(a5)
 	bne.s	.build_copper_aga
 	lea	ocs_moves(pc),a1
 .build_copper_aga:
@@ -1879,7 +1901,10 @@ remember_time:
 	rts
 
 | eq when frame V_readf is to be read whole: before the sound starts, when a
-| whole read's time and a quarter more end before the frame's block starts, or
+| whole read's time and a quarter more end before the frame's block starts
+| with a lead to spare (half the buffers beyond the fewest: what a host or a
+| disk slower now and then takes from it costs no sound, and whole reads come
+| between sound reads rather than in runs), or
 | when reading its sound alone is no faster anyway (until tried, that is taken
 | as half as long).
 give_up_picture:
@@ -1898,6 +1923,11 @@ give_up_picture:
 	move.l	V_readlines(a5),d0
 	move.l	d0,d1
 	lsr.l	#2,d1
+	add.l	d1,d0
+	move.l	V_buffers(a5),d1		| and a lead kept: half the buffers past the fewest
+	subq.l	#MIN_BUFFERS,d1
+	lsr.l	#1,d1
+	mulu	V_blocklines+2(a5),d1
 	add.l	d1,d0
 	cmp.l	d2,d0
 	blt.s	.give_up_no

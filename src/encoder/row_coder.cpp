@@ -26,7 +26,8 @@ const char* coderName(CoderKind kind)
 }
 
 RowCoder::RowCoder(CoderKind kind, const CoderSettings& settings)
-    : kind_(kind), settings_(settings), steady_(steadyLines(SourceDepth::eightBits, settings.steady)),
+    : kind_(kind), settings_(settings),
+      steady_(settings.steady > 0 ? std::make_unique<SteadyErrors>(SourceDepth::eightBits, settings.steady) : nullptr),
       errors_(std::make_unique<RowErrors>()),
       optimal_(kind == CoderKind::optimal ? std::make_unique<OptimalCoder>() : nullptr)
 {
@@ -116,8 +117,10 @@ void RowCoder::codeRow(const SourceRow& row, int y, CodeRow& codes, ShownRow& sh
         return;
     }
     const SourceRow& target = diffusedTarget(row, y);
-    rowErrors(target, *errors_);
-    if (before && settings_.steady > 0) addSteadyTerm(steady_, row, *before, *errors_);
+    if (before && steady_ && row.depth == steady_->depth())
+        steadyRowErrors(*steady_, target, row, *before, *errors_);
+    else
+        rowErrors(target, *errors_);
     if (kind_ == CoderKind::pixel)
         codePixelByPixel(*errors_, rowPixels, codes, shown);
     else

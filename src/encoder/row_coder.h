@@ -27,7 +27,7 @@ struct PictureArea {
 // take the steady term and the diffusion.
 struct CoderSettings {
     bool dither = false;  // greedy's checkerboard
-    double steady = 0;    // the steady term's weight (source_errors.h); 0 leaves it out
+    double steady = 0;    // the steady term's weight (source_errors.h), on 8-bit rows; 0 leaves it out
     // Before a row of the picture is coded, this share of the row above's
     // remaining error (target less shown, per component) is added to its
     // source inside the picture, never into the bars; 0 for none.
@@ -60,7 +60,7 @@ public:
 private:
     CoderKind kind_;
     CoderSettings settings_;
-    SteadyLines steady_;
+    std::unique_ptr<SteadyErrors> steady_;  // with a steady term
     std::unique_ptr<RowErrors> errors_;
     std::unique_ptr<OptimalCoder> optimal_;
     // The diffusion's row above: its remaining error per component, and its y.

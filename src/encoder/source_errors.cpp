@@ -123,3 +123,47 @@ void addSteadyTerm(const SteadyLines& lines, const SourceRow& row, const RowBefo
         addLine(component[componentBlue], lines.line[before.shown[x].blue & 15], mask);
     }
 }
+
+SteadyErrors::SteadyErrors(SourceDepth depth, double weight) : depth_(depth)
+{
+    int targets = depth == SourceDepth::eightBits ? 256 : 32;
+    SteadyLines steady = steadyLines(depth, weight);
+    lines_.resize(static_cast<std::size_t>(16 * targets));
+    for (int target = 0; target < targets; ++target)
+        for (int before = 0; before < 16; ++before)
+            for (int value = 0; value < 16; ++value)
+                lines_[16 * target + before][value] = static_cast<std::uint16_t>(
+                    std::min<int>(maxComponentCost, componentError(depth, target, value) + steady.line[before][value]));
+}
+
+namespace {
+
+template <std::size_t Targets>
+void copySteadyErrors(const std::array<std::array<std::uint16_t, 16>, Targets>& plain, const SteadyErrors& steady,
+                      const SourceRow& target, const SourceRow& row, const RowBefore& before, RowErrors& errors)
+{
+    for (int x = 0; x < rowPixels; ++x) {
+        bool still = stillMask(row, before.source, x) != 0;
+        auto& component = errors.pixel[x].component;
+        const Rgb4& shown = before.shown[x];
+        auto copy = [&](int c, std::uint8_t value, std::uint8_t shownValue) {
+            unsigned t = value % Targets;
+            std::memcpy(component[c], still ? steady.line(static_cast<int>(t), shownValue & 15) : plain[t].data(),
+                        sizeof component[c]);
+        };
+        copy(componentRed, target.red[x], shown.red);
+        copy(componentGreen, target.green[x], shown.green);
+        copy(componentBlue, target.blue[x], shown.blue);
+    }
+}
+
+}  // namespace
+
+void steadyRowErrors(const SteadyErrors& steady, const SourceRow& target, const SourceRow& row, const RowBefore& before,
+                     RowErrors& errors)
+{
+    if (target.depth == SourceDepth::eightBits)
+        copySteadyErrors(eightBitLines, steady, target, row, before, errors);
+    else
+        copySteadyErrors(fiveBitLines, steady, target, row, before, errors);
+}

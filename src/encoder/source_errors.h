@@ -7,7 +7,9 @@
 
 #include "encoder/picture.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 // tarvmake's frames carry 8 bits a component, an AVI's pixel words 5.
 enum class SourceDepth : std::uint8_t { eightBits, fiveBits };
@@ -86,8 +88,30 @@ struct RowBefore {
     const Rgb4* shown;  // 320 colours
 };
 
-// Adds the steady term to the errors of a row whose source is `row`.
+// Adds the steady term to the errors of a row whose source is `row`: the
+// plain form, which the coders' own is checked against.
 void addSteadyTerm(const SteadyLines& lines, const SourceRow& row, const RowBefore& before, RowErrors& errors);
+
+// The errors with the steady term already added, for every target and every
+// value shown before (128 KiB on 8 bits), so that a still column's errors
+// are copies of a line as a moved one's are.
+class SteadyErrors {
+public:
+    SteadyErrors(SourceDepth depth, double weight);
+    SourceDepth depth() const { return depth_; }
+    const std::uint16_t* line(int target, int shownBefore) const { return lines_[16 * target + shownBefore].data(); }
+
+private:
+    SourceDepth depth_;
+    std::vector<std::array<std::uint16_t, 16>> lines_;
+};
+
+// The errors of `target` (the row's source, or the source with the error
+// diffused from the row above) with the steady term where `row` stayed
+// still: rowErrors and addSteadyTerm in one pass. The table's depth is the
+// rows'.
+void steadyRowErrors(const SteadyErrors& steady, const SourceRow& target, const SourceRow& row, const RowBefore& before,
+                     RowErrors& errors);
 
 // The error of showing the colour at a column.
 inline int shownError(const PixelErrors& errors, Rgb4 shown)

@@ -71,15 +71,20 @@ static int openEmptied(const std::string& path)
 
 void openOutputFile(OutputFile& output, const std::string& path, Console& console, bool errorStops)
 {
-    output = OutputFile{};
-    output.path = path;
-    output.errorStops = errorStops;
     int fd = openEmptied(path);
     if (fd < 0 && errno == ENXIO) {
-        std::string line = writeFailureLine(output, "nothing reads from the FIFO");
+        std::string line = "cannot write output file " + path + ": nothing reads from the FIFO";
         if (errorStops) errorStop(console, line);
         failWith(console, line);
     }
+    openOutputDescriptor(output, fd, path, console, errorStops);
+}
+
+void openOutputDescriptor(OutputFile& output, int fd, const std::string& path, Console& console, bool errorStops)
+{
+    output = OutputFile{};
+    output.path = path;
+    output.errorStops = errorStops;
     std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!stream) {
         int error = errno;

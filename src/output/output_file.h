@@ -39,6 +39,10 @@ struct OutputFile {
 // "Disk full".
 void openOutputFile(OutputFile& output, const std::string& path, Console& console, bool errorStops);
 
+// The same over a descriptor the caller opened (-1 with errno: the failure);
+// path names it in messages.
+void openOutputDescriptor(OutputFile& output, int fd, const std::string& path, Console& console, bool errorStops);
+
 void writeOutputBytes(OutputFile& output, const std::uint8_t* bytes, std::size_t n);
 
 // Ends a record: it reaches the file whole, or the file is cut back to the

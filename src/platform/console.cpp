@@ -21,17 +21,23 @@ Console standardConsole(ConsoleStyle style)
     return Console{stdin, stdout, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1, revision101, revision101};
 }
 
+static void flushOut(Console& console)
+{
+    errno = 0;
+    if (std::fflush(console.out) != 0 && !console.writeError) console.writeError = errno ? errno : EIO;
+}
+
 void printText(Console& console, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), console.out);
-    std::fflush(console.out);
+    flushOut(console);
 }
 
 void printLine(Console& console, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), console.out);
     std::fputc('\n', console.out);
-    std::fflush(console.out);
+    flushOut(console);
 }
 
 void printEmptyLine(Console& console) { printLine(console, ""); }
@@ -41,7 +47,7 @@ void printNumber(Console& console, std::int32_t value)
     // Non-negative numbers keep a blank where the sign would stand.
     std::fprintf(console.out, value < 0 ? "%ld" : " %ld", static_cast<long>(value));
     if (console.blankAfterNumbers) std::fputc(' ', console.out);
-    std::fflush(console.out);
+    flushOut(console);
 }
 
 Answer takeFirstItem(std::string_view line)

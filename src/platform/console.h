@@ -13,6 +13,7 @@ struct Console {
     bool outputIsConsole;
     bool blankAfterNumbers;  // revision 1.01 prints " 25 " where 1.03 prints " 25"
     bool redoOnMoreItems;    // revision 1.01 asks again for an answer of several items
+    int writeError = 0;      // errno's value for the first print that did not reach out
 };
 
 enum class ConsoleStyle { revision103, revision101 };

@@ -95,6 +95,16 @@ void restoreTerminalOnStopSignal(int fd, const termios* saved)
     terminalToRestore = fd;
 }
 
+StopSignalsHeld::StopSignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : stopSignals) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
 void restoreStopSignals()
 {
     if (!watching) return;

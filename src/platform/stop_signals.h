@@ -11,6 +11,7 @@
 
 #include "platform/byte_file.h"
 
+#include <signal.h>
 #include <termios.h>
 
 void watchStopSignalsInDialog();
@@ -26,6 +27,20 @@ bool stopSignalGraceOver();
 // A terminal mode that a signal ending the program at once puts back first;
 // nullptr when the terminal is as it was.
 void restoreTerminalOnStopSignal(int fd, const termios* saved);
+
+// Holds the stop signals back while it stands (a step that must not be cut
+// in two, such as making a file and naming it the unfinished output); one
+// that came meanwhile acts when it goes.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld();
+    ~StopSignalsHeld();
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 // Puts back the dispositions found before watchStopSignalsInDialog.
 void restoreStopSignals();

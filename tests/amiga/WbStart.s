@@ -1,8 +1,11 @@
-| WbStart FOLDER NAME: starts TarvPlay (from the current directory) as
-| Workbench does, with the project NAME in FOLDER: a process of its own and a
-| start-up message. Once the message comes back it says so on the serial port
+| WbStart TOOL PROJECT [...]: starts the program TOOL (from the current
+| directory) as Workbench does, with the file PROJECT: a process of its own
+| and a start-up message, whose arguments are locks on their folders and their
+| names; what follows PROJECT is not passed on. Once the message comes back it says so on the serial port
 | and ends the emulator (UAE's trap). For the player's test of its Workbench
 | start-up; assembled as TarvPlay is.
+
+	.include "guest.i"
 
 	.set	CUSTOM, 0xDFF000
 	.set	SERDATR, 0x018
@@ -28,6 +31,7 @@
 	.set	CreateProc, -138
 	.set	LoadSeg, -150
 	.set	UnLoadSeg, -156
+	.set	ParentDir, -210
 	.set	ACCESS_READ, -2
 	| the message
 	.set	NT_MESSAGE, 5
@@ -49,55 +53,57 @@ V_dos:		.space	4
 V_seg:		.space	4
 V_toollock:	.space	4
 V_filmlock:	.space	4
-V_folder:	.space	4
+V_tool:		.space	4
+V_path:		.space	4
 V_name:		.space	4
 V_message:	.space	sm_SIZE
 V_args:		.space	16		| two struct WBArg
-V_argbuf:	.space	256
+V_argbuf:	.space	ARGBUF_BYTES
 V_END:
 
-	.text
-	.long	0x3F3, 0, 1, 0, 0
-	.long	(code_end - code_start) / 4
-	.long	0x3E9, (code_end - code_start) / 4
-code_start:
-	lea	vars(pc),a5
-	lea	V_argbuf(a5),a1			| the two words of the argument line
-	cmp.l	#255,d0
-	bcs.s	.copy
-	move.l	#255,d0
-	bra.s	.copy
-.copy_byte:
-	move.b	(a0)+,(a1)+
-.copy:
-	dbf	d0,.copy_byte
-	clr.b	(a1)
+	guest_start
+	copy_argument_line			| its first two words
 	lea	V_argbuf(a5),a0
 	bsr	next_word
-	move.l	a1,V_folder(a5)
+	move.l	a1,V_tool(a5)
 	bsr	next_word
+	move.l	a1,V_path(a5)
+	move.l	a1,V_name(a5)			| the name: after the last colon or slash
+.name_char:
+	move.b	(a1)+,d0
+	beq.s	.name_found
+	cmp.b	#':',d0
+	beq.s	.name_from
+	cmp.b	#'/',d0
+	bne.s	.name_char
+.name_from:
 	move.l	a1,V_name(a5)
+	bra.s	.name_char
+.name_found:
 	move.l	4.w,a6
 	lea	dosname(pc),a1
 	moveq	#33,d0
 	jsr	OpenLibrary(a6)
 	move.l	d0,V_dos(a5)
 	move.l	d0,a6
-	move.l	V_folder(a5),d1
+	move.l	V_path(a5),d1			| the project's folder
 	moveq	#ACCESS_READ,d2
 	jsr	Lock(a6)
+	move.l	d0,d7
+	move.l	d0,d1
+	jsr	ParentDir(a6)
 	move.l	d0,V_filmlock(a5)
+	move.l	d7,d1
+	jsr	UnLock(a6)
 	lea	here(pc),a0
 	move.l	a0,d1
 	moveq	#ACCESS_READ,d2
 	jsr	Lock(a6)
 	move.l	d0,V_toollock(a5)
-	lea	toolname(pc),a0
-	move.l	a0,d1
+	move.l	V_tool(a5),d1
 	jsr	LoadSeg(a6)
 	move.l	d0,V_seg(a5)
-	lea	toolname(pc),a0
-	move.l	a0,d1
+	move.l	V_tool(a5),d1
 	moveq	#0,d2
 	move.l	V_seg(a5),d3
 	move.l	#STACK_BYTES,d4
@@ -109,8 +115,7 @@ code_start:
 	move.l	d0,a4
 	lea	V_args(a5),a0
 	move.l	V_toollock(a5),wa_Lock(a0)
-	lea	toolname(pc),a1
-	move.l	a1,wa_Name(a0)
+	move.l	V_tool(a5),wa_Name(a0)
 	move.l	V_filmlock(a5),8+wa_Lock(a0)
 	move.l	V_name(a5),8+wa_Name(a0)
 	lea	V_message(a5),a1
@@ -181,13 +186,7 @@ next_word:
 	rts
 
 dosname:	.asciz	"dos.library"
-toolname:	.asciz	"TarvPlay"
 here:		.asciz	""
 msg_back:	.asciz	"WbStart: the start-up message came back\n"
 
-	.balign	4
-vars:
-	.space	V_END
-	.balign	4
-code_end:
-	.long	0x3F2
+	guest_end

@@ -50,6 +50,7 @@ struct AmigaCase {
     int frame;  // held and compared; 0 plays the file to its end
     int slow;   // video frames that every whole record takes to read, 0 for the emulator's own speed
     bool doubled;  // DOUBLE: every line shown twice
+    bool a1200;    // an A1200 (AGA) instead of an A500
 };
 
 void PrintTo(const AmigaCase& c, std::ostream* out) { *out << c.name; }
@@ -181,21 +182,17 @@ protected:
     }
 
     // The screenshot shot.png against frame `frame` of `trv` as tarvplay --frames
-    // writes it, each row twice when doubled.
+    // writes it, with --double when doubled.
     void expectShotShows(const std::string& trv, int frame, int height, bool doubled = false)
     {
-        ProgramResult reference = runProgram(TARVPLAY_PATH, {"--aspect", "square", "--frames", space.path("frames"), trv}, "");
+        std::vector<std::string> arguments{"--aspect", "square", "--frames", space.path("frames"), trv};
+        if (doubled) arguments.insert(arguments.begin(), "--double");
+        ProgramResult reference = runProgram(TARVPLAY_PATH, arguments, "");
         ASSERT_EQ(reference.status, 0) << reference.output;
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
         Bytes expected = pixels(space.path("frames") + name, space), shot = pixels(space.path("shot.png"), space);
-        ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height));
-        if (doubled) {
-            Bytes rows;
-            for (std::size_t at = 0; at < expected.size(); at += 320 * 3)
-                for (int twice = 0; twice < 2; ++twice) rows.insert(rows.end(), expected.begin() + static_cast<std::ptrdiff_t>(at), expected.begin() + static_cast<std::ptrdiff_t>(at + 320 * 3));
-            expected = rows;
-        }
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(320 * 3 * height * (doubled ? 2 : 1)));
         EXPECT_EQ(firstDifference(expected, shot), "");
     }
 
@@ -218,6 +215,7 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
     std::vector<std::string> arguments{c.ntsc ? "--ntsc" : "--pal"};
     if (c.slow) arguments.insert(arguments.end(), {"--slow", std::to_string(c.slow)});
     if (c.doubled) arguments.push_back("--double");
+    if (c.a1200) arguments.push_back("--a1200");
     if (c.frame) arguments.insert(arguments.end(), {"--frame", std::to_string(c.frame), "--screenshot", space.path("shot.png")});
     arguments.push_back(trv);
     ProgramResult run = amigaRun(arguments);
@@ -252,23 +250,25 @@ TEST_P(AmigaTest, ShowsTheHeldFrameAndCountsTheSound)
 }
 
 const AmigaCase cases[] = {
-    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false},
-    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0, false},
-    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0, false},
-    {"movie_start", Source::Movie, {}, false, 1, 0, false},
-    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0, false},
-    {"movie_end", Source::Movie, {}, false, movieFrames, 0, false},
-    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0, false},
-    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0, false},
-    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0, false},
+    {"pattern_pal", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false, false},
+    {"pattern_ntsc", Source::Pattern, {200, 320, 447, 1, 3}, true, 3, 0, false, false},
+    {"modify_codes_in_column_0", Source::ModifyFirst, {200, 320, 447, 1, 3}, false, 2, 0, false, false},
+    {"movie_start", Source::Movie, {}, false, 1, 0, false, false},
+    {"movie_middle", Source::Movie, {}, false, movieFrames / 2 + 1, 0, false, false},
+    {"movie_end", Source::Movie, {}, false, movieFrames, 0, false, false},
+    {"lines_216_ntsc", Source::Pattern, {216, 440, 324, 1, 3}, true, 2, 0, false, false},
+    {"lines_17_silent", Source::Pattern, {17, 0, 0, 1, 4}, false, 3, 0, false, false},
+    {"stereo_to_the_end", Source::Pattern, {100, 882, 162, 2, 6}, false, 0, 0, false, false},
     // A disk that takes n video frames for a whole record, for a film that needs
     // one every 2 (25 a second on PAL).
-    {"slow_2", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 2, false},
-    {"slow_4", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 4, false},
-    {"slow_8", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 8, false},
+    {"slow_2", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 2, false, false},
+    {"slow_4", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 4, false, false},
+    {"slow_8", Source::Pattern, {200, 442, 324, 1, 100}, false, 0, 8, false, false},
     // 128 lines doubled fill the PAL screen, past line 255; 100 the NTSC one.
-    {"double_128_pal", Source::Pattern, {128, 882, 162, 1, 3}, false, 2, 0, true},
-    {"double_100_ntsc", Source::Pattern, {100, 882, 162, 2, 3}, true, 3, 0, true},
+    {"double_128_pal", Source::Pattern, {128, 882, 162, 1, 3}, false, 2, 0, true, false},
+    {"double_100_ntsc", Source::Pattern, {100, 882, 162, 2, 3}, true, 3, 0, true, false},
+    // AGA's fetch mode and colour banks set to what the original chips show.
+    {"a1200_aga", Source::Pattern, {200, 320, 447, 1, 3}, false, 2, 0, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AmigaTest, testing::ValuesIn(cases),
@@ -433,13 +433,25 @@ TEST_F(AmigaRun, PlaysTheLeftBlockLeftAndTheRightBlockRight)
     EXPECT_NEAR(toneHz(wav, 1), rightHz, 140) << run.output;
 }
 
+// Another program holds channels 0 and 1 (allocated from audio.device at the
+// highest precedence): the player says so and takes nothing.
+TEST_F(AmigaRun, SaysWhenAnotherProgramHoldsTheSoundChannels)
+{
+    if (std::string(HOLDAUDIO_AMIGA).empty()) GTEST_SKIP() << "HoldAudio is not built: the m68k-linux-gnu binutils are not installed";
+    ASSERT_TRUE(writeFileBytes(space.path("film.trv"), patternFile({20, 320, 447, 1, 3})));
+    ProgramResult run = amigaRun({"--pal", "--through", HOLDAUDIO_AMIGA, space.path("film.trv")});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("TarvPlay: the sound channels 0 and 1 are held by another program\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("TarvPlay: shown "), std::string::npos) << run.output;
+}
+
 // Started as Workbench starts a tool with a project: the film plays (its
 // sound is heard) and the start-up message comes back.
 TEST_F(AmigaRun, StartsFromWorkbenchAndAnswersTheStartUpMessage)
 {
     if (std::string(WBSTART_AMIGA).empty()) GTEST_SKIP() << "WbStart is not built: the m68k-linux-gnu binutils are not installed";
     ASSERT_TRUE(writeFileBytes(space.path("stereo.trv"), toneFilm()));
-    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), "--workbench", WBSTART_AMIGA, space.path("stereo.trv")});
+    ProgramResult run = amigaRun({"--pal", "--record", space.path("sound.wav"), "--through", WBSTART_AMIGA, space.path("stereo.trv")});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("WbStart: the start-up message came back\n"), std::string::npos) << run.output;
     EXPECT_NEAR(toneHz(readFileBytes(space.path("sound.wav")), 0), leftHz, 55) << run.output;
@@ -600,6 +612,43 @@ TEST_F(AmigaInstall, PlayerEmulatorRunAndManualPageInPlace)
     ProgramResult run = runProgram("/usr/bin/env", {"-u", "DISPLAY", prefix + "/bin/tarvplay-amiga-run", space.path("film.trv")}, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "tarvplay-amiga-run: no X display: run it under xvfb-run\n");
+}
+
+// The archive an Amiga user copies over, installed beside the player: lhasa
+// tests it whole and unpacks the player as built, its icon and its readme.
+TEST_F(AmigaInstall, ArchiveHoldsThePlayerItsIconAndItsReadme)
+{
+    if (std::string(TARVPLAY_ARCHIVE).empty()) GTEST_SKIP() << "TarvPlay.lha is not written: the m68k-linux-gnu binutils or jlha are not installed";
+    std::string lhasa = findProgram("lhasa");
+    if (lhasa.empty()) GTEST_SKIP() << "lhasa is not installed";
+    std::string prefix = space.path("prefix");
+    ProgramResult installed = runProgram(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix}, "");
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    std::string archive = prefix + "/share/tarvconv/amiga/TarvPlay.lha";
+    ASSERT_TRUE(fileExists(archive));
+
+    ProgramResult tested = runProgram(lhasa, {"t", archive}, "");
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    ProgramResult listed = runProgram(lhasa, {"lq", archive}, "");
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    std::vector<std::string> names;
+    for (std::size_t at = 0, end; (end = listed.output.find('\n', at)) != std::string::npos; at = end + 1)
+        names.push_back(listed.output.substr(listed.output.rfind(' ', end) + 1, end - listed.output.rfind(' ', end) - 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"TarvPlay", "TarvPlay.info", "TarvPlay.readme"})) << listed.output;
+
+    std::string unpacked = space.path("unpacked");
+    ASSERT_TRUE(std::filesystem::create_directory(unpacked));
+    ProgramResult extracted = runProgram(lhasa, {"-xqw=" + unpacked, archive}, "");
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    EXPECT_EQ(firstDifference(readFileBytes(TARVPLAY_AMIGA), readFileBytes(unpacked + "/TarvPlay")), "");
+    Bytes icon = readFileBytes(unpacked + "/TarvPlay.info");
+    ASSERT_GE(icon.size(), 2u);
+    EXPECT_EQ(be16(icon, 0) & 0xFFFF, 0xE310);  // a Workbench icon
+    Bytes readme = readFileBytes(unpacked + "/TarvPlay.readme");
+    std::string text(readme.begin(), readme.end());
+    EXPECT_EQ(text.rfind("Short:", 0), 0u) << text;
+    for (const char* line : {"\nType:         gfx/show\n", "\nArchitecture: m68k-amigaos"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
 }  // namespace

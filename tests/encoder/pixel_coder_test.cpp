@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 using namespace testsupport;
@@ -142,6 +143,24 @@ TEST(SteadyTerm, AddsTheDistanceToTheShownValueWhereTheSourceStaysStill)
     }
     for (int c = 0; c < 3; ++c)
         EXPECT_TRUE(std::equal(plain.pixel[2].component[c], plain.pixel[2].component[c] + 16, steady.pixel[2].component[c]));
+}
+
+// The coders' one pass gives the errors of the plain form: on both depths,
+// the gate on the row's source and the errors of another target (the row
+// with an error diffused into it).
+TEST(SteadyTerm, TheOnePassGivesThePlainFormsErrors)
+{
+    std::mt19937 random(23);
+    for (RowKind kind : allRowKinds) {
+        SourceRow row = randomRow(random, kind), target = randomRow(random, kind);
+        FrameBefore before = randomBefore(random, row);
+        for (double weight : {0.1, 4.0}) {
+            RowErrors expected = errorsOf(target), errors;
+            addSteadyTerm(steadyLines(row.depth, weight), row, before.row(), expected);
+            steadyRowErrors(SteadyErrors(row.depth, weight), target, row, before.row(), errors);
+            ASSERT_EQ(std::memcmp(&errors, &expected, sizeof errors), 0) << "kind " << static_cast<int>(kind) << ", weight " << weight;
+        }
+    }
 }
 
 // After a cut the source moved everywhere, and the steady term is nowhere:

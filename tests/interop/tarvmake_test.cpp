@@ -150,6 +150,12 @@ const GeometryCase geometryCases[] = {
     {"crop_117", {"--fit", "crop", "--height", "117"}, 117, {{0, 58, Colour::red}, {59, 116, Colour::blue}}, false},
     {"crop_151", {"--fit", "crop", "--height", "151"}, 151, {{0, 75, Colour::red}, {76, 150, Colour::blue}}, false},
     {"crop_216", {"--fit", "crop", "--height", "216"}, 216, {{0, 107, Colour::red}, {108, 215, Colour::blue}}, false},
+    // Every line shown twice: half the lines, each pixel twice as tall on the screen, 75 of 100 lines on
+    // NTSC and 96 of 108 on PAL.
+    {"double_ntsc", {"--double", "--aspect", "ntsc"}, 100,
+     {{0, 11, Colour::black}, {12, 49, Colour::red}, {49, 87, Colour::blue}, {87, 99, Colour::black}}, false},
+    {"double_pal_216", {"--double", "--aspect", "pal", "--height", "216"}, 108,
+     {{0, 5, Colour::black}, {6, 54, Colour::red}, {54, 102, Colour::blue}, {102, 107, Colour::black}}, false},
     // Pixels of another shape than the input says: the 16:9 clip as 4:3 fills 320 x 200; the 1:4 GIF's
     // pixels are taken as square (4:3) unless told, and at 1:4 it is a quarter as wide (80 columns).
     {"source_aspect_3_4", {"--source-aspect", "3:4"}, 200, {{0, 99, Colour::red}, {100, 199, Colour::blue}}, false},
@@ -195,6 +201,22 @@ TEST_F(TarvmakeMakes, OneLineOfSummaryAndTheSoundCutToThePictures)
         bool silent = std::all_of(sound, sound + 2 * 440, [](std::uint8_t s) { return s == 0; });
         EXPECT_EQ(silent, f >= 26) << "frame " << f;
     }
+}
+
+TEST_F(TarvmakeMakes, MaxRateSaysWhatItChoseAndTheSummaryHowToPlay)
+{
+    ProgramResult run = tarvmake({"--max-rate", "500", "--duration", "0.2", clips.pattern(), folder + "/out.trv"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("tarvmake: for --max-rate 500: 20 fps, 100 lines each shown twice: 479 KB/s\n", 0), 0u)
+        << run.output;
+    EXPECT_NE(run.output.find(": 4 frames of 320 x 100 at 20 fps for a PAL screen, "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(", 479 KB/s; every line is shown twice (200 on the screen): play it with TarvPlay FILE "
+                              "DOUBLE, or tarvplay --double\n"),
+              std::string::npos)
+        << run.output;
+    TarvexLayout layout = readTarvexLayout(readFileBytes(folder + "/out.trv"));
+    EXPECT_EQ(layout.height, 100);
+    EXPECT_EQ(layout.records, 4);
 }
 
 struct GainCase {
@@ -393,6 +415,68 @@ TEST_F(TarvmakeMakes, AFilmOfASoundAlone)
             for (int i = 0; i < layout.samplesPerFrame; ++i)
                 peak = std::max(peak, std::abs(int{static_cast<std::int8_t>(recordSound(trv, layout, f)[i])}));
         EXPECT_GE(peak, 126);
+    }
+}
+
+// An interlaced movie (its fields 1/50 s apart, the probe saying top field first) is deinterlaced unless
+// told not to be.
+TEST_F(TarvmakeMakes, AnInterlacedMovieIsDeinterlaced)
+{
+    std::string movie = folder + "/interlaced.mkv";
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=320x400:rate=50,tinterlace=mode=interleave_top,setfield=tff", "-t",
+              "0.4", "-c:v", "mpeg2video", "-q:v", "2", "-flags", "+ilme+ildct", "-top", "1", movie});
+    Bytes byDefault = tarvexFrom({}, movie, folder + "/default.trv");
+    ASSERT_GT(readTarvexLayout(byDefault).records, 0);
+    EXPECT_EQ(firstDifference(byDefault, tarvexFrom({"--deinterlace"}, movie, folder + "/on.trv")), "");
+    EXPECT_NE(firstDifference(byDefault, tarvexFrom({"--no-deinterlace"}, movie, folder + "/off.trv")), "");
+}
+
+// Pixel art scaled ten times: nearest copies each pixel, so the scaled frames (as --keep-inputs writes
+// them) hold its two colours alone; bicubic, ffmpeg's own, blends them at every edge.
+TEST_F(TarvmakeMakes, TheScalerNearestKeepsPixelArtSharp)
+{
+    std::string art = folder + "/art.png";
+    makeClip({"-f", "lavfi", "-i", "color=black:s=32x20,geq=lum='255*mod(X+Y\\,2)':cb=128:cr=128", "-frames:v", "1", art});
+    for (const char* scaler : {"nearest", "bicubic"}) {
+        SCOPED_TRACE(scaler);
+        std::string kept = folder + "/kept_" + scaler;
+        tarvexFrom({"--aspect", "square", "--duration", "0.04", "--scaler", scaler, "--keep-inputs", kept}, art,
+                   folder + "/out.trv");
+        Bytes rgb = decodeToRgb(kept + "/movie.avi", folder);
+        ASSERT_EQ(rgb.size(), std::size_t{320} * 200 * 3);
+        std::size_t pure = 0;
+        for (std::size_t at = 0; at < rgb.size(); at += 3)
+            pure += (rgb[at] == 0 || rgb[at] == 255) && rgb[at + 1] == rgb[at] && rgb[at + 2] == rgb[at];
+        if (std::string(scaler) == "nearest") {
+            EXPECT_EQ(pure, rgb.size() / 3);
+        } else {
+            EXPECT_LT(pure, rgb.size() / 6);
+        }
+    }
+}
+
+// A line of subtitles from 0.5 s on, burnt into black pictures: from a file, one whose name the filter
+// graph would read otherwise, and the movie's own subtitle stream. Frame 12 (0.48 s) is black, frame 13
+// (0.52 s) on shows the white letters.
+TEST_F(TarvmakeMakes, SubtitlesBurntIn)
+{
+    std::string subtitles = folder + "/words.srt", odd = folder + "/a'b, [c]; d:e\\f.srt";
+    std::string movie = folder + "/black.mkv", own = folder + "/own.mkv";
+    const char text[] = "1\n00:00:00,500 --> 00:00:05,000\nHELLO AMIGA\n";
+    writeFileBytes(subtitles, Bytes(text, text + sizeof text - 1));
+    writeFileBytes(odd, Bytes(text, text + sizeof text - 1));
+    makeClip({"-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-t", "1", "-c:v", "mpeg4", movie});
+    makeClip({"-i", movie, "-i", subtitles, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "srt", own});
+    for (const auto& [input, file] : {std::pair{movie, subtitles}, std::pair{movie, odd}, std::pair{own, own}}) {
+        SCOPED_TRACE(file);
+        Bytes rgb = decodeTarvexPictures(tarvexFrom({"--subtitles", file}, input, folder + "/out.trv"));
+        std::size_t frameBytes = std::size_t{320} * 3 * 200;
+        ASSERT_EQ(rgb.size(), 25 * frameBytes);
+        for (std::size_t frame = 0; frame < 25; ++frame) {
+            auto begin = rgb.begin() + static_cast<std::ptrdiff_t>(frame * frameBytes);
+            EXPECT_EQ(*std::max_element(begin, begin + static_cast<std::ptrdiff_t>(frameBytes)) > 200, frame >= 13)
+                << "frame " << frame;
+        }
     }
 }
 

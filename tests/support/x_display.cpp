@@ -69,8 +69,11 @@ XvfbDisplay::XvfbDisplay(const std::vector<std::string>& moreArguments)
 {
     std::string xvfb = findProgram("Xvfb");
     if (xvfb.empty()) return;
+    // -noreset, as a desktop's server: one that resets when its last client
+    // leaves refuses the clients that come during the reset, such as a window
+    // manager starting while a tool's query ends.
     std::vector<std::string> arguments = {"-displayfd", std::to_string(displayFd), "-screen", "0", "1280x1024x24",
-                                          "-nolisten", "tcp"};
+                                          "-nolisten", "tcp", "-noreset"};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
     int reports = startReporting(xvfb, arguments, server_);
     std::string number = reports >= 0 ? readReportLine(reports) : "";

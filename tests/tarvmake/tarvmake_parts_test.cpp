@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -313,6 +314,12 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);
 
+    // Interlaced: a field order of top or bottom first, of the video that counts.
+    EXPECT_TRUE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=tt|side_data|\n").interlaced);
+    EXPECT_TRUE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=bt\n").interlaced);
+    EXPECT_FALSE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=progressive\n").interlaced);
+    EXPECT_FALSE(parseProbe("stream|codec_type=video|width=720|height=576|field_order=unknown\n").interlaced);
+
     // A cover counts for its shape only where no moving picture comes, before it or after it.
     ProbedMovie covered = parseProbe("stream|codec_type=audio|disposition:attached_pic=0\n"
                                      "stream|codec_type=video|width=600|height=600|disposition:attached_pic=1\n");
@@ -331,6 +338,39 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
     EXPECT_NEAR(parseProbe("stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45\n"
                            "side_data|side_data_type=Display Matrix|rotation=90\n", 1.0).displayAspect,
                 576.0 / 720, 1e-9);
+
+    // A size that is no size is as none: 4:3.
+    for (const char* size : {"width=7|height=5e400", "width=1e400|height=2", "width=nan|height=2", "width=0|height=0"})
+        EXPECT_NEAR(parseProbe(std::string("stream|codec_type=video|") + size + "\n").displayAspect, 4.0 / 3, 1e-9) << size;
+
+    // A length or start that no movie has is none.
+    for (const char* format : {"format|start_time=inf|duration=inf\n", "format|start_time=nan|duration=-nan\n"}) {
+        ProbedMovie endless = parseProbe(std::string("stream|codec_type=video|width=4|height=3\n") + format);
+        EXPECT_FALSE(endless.duration) << format;
+        EXPECT_EQ(endless.startTime, 0) << format;
+    }
+}
+
+struct FramesCase {
+    double seconds;
+    int fps;
+    std::int64_t frames;
+};
+
+TEST(FramesFor, CountsAPartFrameWholeAndEndsAtMostFrames)
+{
+    const FramesCase cases[] = {
+        {0.28, 25, 7},   {0.04, 25, 1},    {0.041, 25, 2},   {1, 25, 25},       {0.55, 10, 6},
+        {1.0 / 3, 30, 10}, {0, 25, 0},     {1e-12, 25, 0},   {-1, 25, 0},       {400, 25, 10000},
+        {1e18, 25, mostFrames}, {1e308, 60, mostFrames}, {HUGE_VAL, 1, mostFrames}, {NAN, 25, 0},
+    };
+    for (const FramesCase& c : cases) EXPECT_EQ(framesFor(c.seconds, c.fps), c.frames) << c.seconds << " s at " << c.fps;
+}
+
+TEST(FilterValue, EscapedForTheOptionAndThenForTheGraph)
+{
+    EXPECT_EQ(filterValue("file:a.srt"), "file\\\\:a.srt");
+    EXPECT_EQ(filterValue("a'b,[c];d\\e"), "a\\\\\\'b\\,\\[c\\]\\;d\\\\\\\\e");
 }
 
 struct TimeCase {
@@ -344,6 +384,12 @@ TEST(ParseTime, TakesFfmpegsForms)
                               {"250us", 25e-5}, {"1:30", 90}, {"01:01:30.5", 3690.5}};
     for (const TimeCase& c : cases) EXPECT_DOUBLE_EQ(parseTime(c.text).value_or(-1), c.seconds) << c.text;
     for (const char* bad : {"", "1:xx", "-1", "1.5h", "1::2"}) EXPECT_FALSE(parseTime(bad)) << bad;
+    std::string endless = "1" + std::string(400, '0');  // more than a double holds
+    for (const std::string& bad : {endless, endless + ".5", "1:" + endless + ":00", endless + "ms"})
+        EXPECT_FALSE(parseTime(bad)) << bad.size() << " characters";
+    // ffmpeg gets every digit of a time, however long, and reads the same time.
+    for (double seconds : {0.0, 1.5, 3690.25, 1e18, 6.066e85, 1e308})
+        EXPECT_DOUBLE_EQ(parseTime(secondsText(seconds)).value_or(-1), seconds) << seconds;
 }
 
 TEST(CommandLine, DefaultsAndTheDerivedSound)
@@ -361,6 +407,8 @@ TEST(CommandLine, DefaultsAndTheDerivedSound)
     EXPECT_FALSE(o.dither);
     EXPECT_FALSE(o.stats);
     EXPECT_TRUE(o.normalize);
+    EXPECT_EQ(o.scaler, Scaler::bicubic);
+    EXPECT_FALSE(o.deinterlace);
 
     auto dashed = parseCommandLine({"--fps=12", "--", "-in.mkv", "--out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(dashed));
@@ -422,6 +470,12 @@ TEST(CommandLine, CodersAndTheChecksTheyTake)
         ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << shape;
         EXPECT_NE(std::get<UsageError>(parsed).message.find("--source-aspect takes"), std::string::npos) << shape;
     }
+    auto scaled = parseCommandLine({"--scaler", "nearest", "--no-deinterlace", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(scaled));
+    EXPECT_EQ(std::get<Options>(scaled).scaler, Scaler::nearest);
+    EXPECT_EQ(std::get<Options>(scaled).deinterlace, false);
+    EXPECT_TRUE(std::holds_alternative<UsageError>(parseCommandLine({"--scaler", "sharp", "in.mkv", "out.trv"})));
+
     auto shaped = parseCommandLine({"--source-aspect=64:45", "in.mkv", "out.trv"});
     ASSERT_TRUE(std::holds_alternative<Options>(shaped));
     EXPECT_DOUBLE_EQ(std::get<Options>(shaped).sourceAspect.value_or(0), 64.0 / 45);
@@ -443,6 +497,71 @@ TEST(SoundLevels, TheLoudestSampleAndTheShareAGainCuts)
     EXPECT_DOUBLE_EQ(levels.shareClippedAt(2), 0.5);  // 0.5 itself reaches full scale and is not cut
     EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.95), 0);
     EXPECT_DOUBLE_EQ(levels.shareClippedAt(1 / 0.39), 0.7);
+}
+
+struct MaxRateCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int fps, height;  // what was chosen: the frame rate and the file's lines
+    bool doubled;
+    const char* refusal;  // a part of the usage error, or nothing
+};
+
+// 200 lines at 25 fps with 11000 Hz mono take 1183 KB/s; every choice is the
+// first that fits, the lines whole down to 17 fps, then each line twice.
+TEST(CommandLine, MaxRateChoosesFrameRateAndDoublingToFit)
+{
+    const MaxRateCase cases[] = {
+        {"fits_as_it_is", {"--max-rate", "1200"}, 25, 200, false, nullptr},
+        {"fewer_frames", {"--max-rate", "1000"}, 21, 200, false, nullptr},
+        {"doubled", {"--max-rate", "600"}, 25, 100, true, nullptr},
+        {"doubled_fewer_frames", {"--max-rate", "500"}, 20, 100, true, nullptr},
+        {"floppy_speed", {"--max-rate", "40"}, 1, 100, true, nullptr},
+        {"fps_given_doubles", {"--fps", "12", "--max-rate", "300"}, 12, 100, true, nullptr},
+        {"double_given_fewer_frames", {"--double", "--max-rate", "300"}, 12, 100, true, nullptr},
+        {"no_double_given", {"--no-double", "--max-rate", "500"}, 10, 200, false, nullptr},
+        {"height_given", {"--height", "100", "--max-rate", "600"}, 25, 100, false, nullptr},
+        {"stereo_given", {"--stereo", "--max-rate", "600"}, 24, 100, true, nullptr},
+        {"too_little", {"--max-rate", "20"}, 0, 0, false,
+         "--max-rate 20 fits no film of these options: the least is 1 fps, 100 lines each shown twice: 34 KB/s"},
+        {"all_given", {"--fps", "25", "--double", "--max-rate", "500"}, 0, 0, false,
+         "the least is 25 fps, 100 lines each shown twice: 597 KB/s"},
+        {"not_a_rate", {"--max-rate", "0"}, 0, 0, false, "--max-rate takes a whole number from 1 to 100000"},
+        // TarvPlay's DOUBLE fills an NTSC screen's 200 lines at most: 216 stay whole, at a lower rate.
+        {"ntsc_216_whole", {"--aspect", "ntsc", "--height", "216", "--max-rate", "600"}, 11, 216, false, nullptr},
+        {"ntsc_216_doubled", {"--aspect", "ntsc", "--height", "216", "--double", "--max-rate", "600"}, 0, 0, false,
+         "--double shows at most 200 lines on an NTSC screen, not --height 216"},
+    };
+    for (const MaxRateCase& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"in.mkv", "out.trv"});
+        CommandLine parsed = parseCommandLine(arguments);
+        if (c.refusal) {
+            ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << c.name;
+            EXPECT_NE(std::get<UsageError>(parsed).message.find(c.refusal), std::string::npos)
+                << c.name << ": " << std::get<UsageError>(parsed).message;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.name;
+        const Options& o = std::get<Options>(parsed);
+        EXPECT_EQ(o.fps, c.fps) << c.name;
+        EXPECT_EQ(o.height, c.height) << c.name;
+        EXPECT_EQ(o.doubled, c.doubled) << c.name;
+        EXPECT_LE(dataRate(o), 1024 * std::stoi(c.arguments[c.arguments.size() - 1])) << c.name;
+    }
+}
+
+TEST(CommandLine, DoubleHalvesTheLinesRoundingUp)
+{
+    for (auto [height, lines] : {std::pair{"200", 100}, {"201", 101}, {"1", 1}, {"216", 108}}) {
+        CommandLine parsed = parseCommandLine({"--double", "--height", height, "in.mkv", "out.trv"});
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << height;
+        EXPECT_EQ(std::get<Options>(parsed).height, lines) << height;
+        EXPECT_TRUE(std::get<Options>(parsed).doubled) << height;
+    }
+    CommandLine plain = parseCommandLine({"--double", "--no-double", "in.mkv", "out.trv"});
+    ASSERT_TRUE(std::holds_alternative<Options>(plain));
+    EXPECT_EQ(std::get<Options>(plain).height, 200);
 }
 
 TEST(PictureError, ShownColoursAgainstTheFrameAndTheirMean)

@@ -6,10 +6,10 @@
 # played them (SDL's disk driver writes what it plays to sound.raw).
 # Prints "status N" with tarvplay's exit status.
 #
-#   play_window.sh TARVPLAY FILE FOLDER AUDIODRIVER [SOUND]
+#   play_window.sh TARVPLAY FILE FOLDER AUDIODRIVER [SOUND [OPTION]]
 set -u
 . "$(dirname "$0")/../support/x_window.sh"
-tarvplay=$1 file=$2 folder=$3 driver=$4 sound=${5:-}
+tarvplay=$1 file=$2 folder=$3 driver=$4 sound=${5:-} option=${6:-}
 cd "$folder" || exit 1
 
 # The bytes of a file as one string of hexadecimal digits.
@@ -28,7 +28,7 @@ waitForBytes() {
 # The desktop libraries that SDL loads and unloads keep memory of their own,
 # which a leak check of a sanitizer build would count as the player's.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-SDL_AUDIODRIVER="$driver" SDL_DISKAUDIOFILE=sound.raw "$tarvplay" "$file" 2>/dev/null &
+SDL_AUDIODRIVER="$driver" SDL_DISKAUDIOFILE=sound.raw "$tarvplay" ${option:+"$option"} "$file" 2>/dev/null &
 pid=$!
 awaitWindow "$pid"
 waitForTitle "$window" "frame 2 of 2 (end)"

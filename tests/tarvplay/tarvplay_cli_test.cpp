@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
 #include <dirent.h>
 #include <algorithm>
 #include <png.h>
@@ -104,12 +107,14 @@ PngPicture readPng(const std::string& path)
     return picture;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder)
+// The names in a folder, hidden ones too when asked (but "." and "..").
+std::vector<std::string> folderEntries(const std::string& folder, bool hidden = false)
 {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
     while (dirent* entry = dir ? readdir(dir) : nullptr)
-        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        if (entry->d_name[0] != '.' || (hidden && std::string(".") != entry->d_name && std::string("..") != entry->d_name))
+            names.push_back(entry->d_name);
     if (dir) closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
@@ -144,13 +149,15 @@ TEST(TarvplayFrames, OnePngPerFrameWithTheShownColours)
 }
 
 // At a PAL or NTSC screen's shape each line is written three times, the
-// rows as wide as they show; the default is PAL's, as tarvmake's.
+// rows as wide as they show; the default is PAL's, as tarvmake's. --double
+// shows every line twice on any screen.
 TEST(TarvplayFrames, PngsAtTheShapeOfEachScreen)
 {
     const struct {
         std::vector<std::string> option;
         int width, lines;
-    } table[] = {{{}, 1024, 3}, {{"--aspect", "pal"}, 1024, 3}, {{"--aspect", "ntsc"}, 800, 3}, {{"--aspect", "square"}, 320, 1}};
+    } table[] = {{{}, 1024, 3},           {{"--aspect", "pal"}, 1024, 3},           {{"--aspect", "ntsc"}, 800, 3},
+                 {{"--aspect", "square"}, 320, 1}, {{"--double"}, 1024, 6}, {{"--double", "--aspect", "square"}, 320, 2}};
     ConvertedMovie converted = convertTestMovie(smallMovie, false);
     DecodedFile decoded = decodeTarvexBytes(readFileBytes(converted.tarvex));
     for (const auto& c : table) {
@@ -492,6 +499,96 @@ TEST(TarvplayProgress, BarOnATerminalOnly)
     EXPECT_NE(onTerminal.find("] 100% (60/60)"), std::string::npos) << onTerminal;
     EXPECT_EQ(onTerminal.substr(onTerminal.size() - 4), "\r\033[K");  // the line is cleared at the end
     EXPECT_EQ(tarvplay({"--wav", folder + "/b.wav", path}).output, "");
+}
+
+// What stands at a frame's name in the folder (a FIFO, a link to a file of
+// the user's) is replaced, never written through or waited on.
+TEST(TarvplayExports, FramesReplaceWhatStandsAtTheirNames)
+{
+    const TarvexHeader header{320, 447, 1, 2, 320};  // records of 800 bytes
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
+    std::string path = folder + "/film.trv", frames = folder + "/frames";
+    ASSERT_TRUE(writeFileBytes(path, tarvexFile(header, recordsOf(2 * 800))));
+    ASSERT_TRUE(writeFileBytes(folder + "/notes", Bytes{'n', 'o'}));
+    std::filesystem::create_directory(frames);
+    ASSERT_EQ(mkfifo((frames + "/frame_000001.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder + "/notes", frames + "/frame_000002.png");
+    ProgramResult run = runProgram(TARVPLAY_PATH, {"--frames", frames, path}, "", 10);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(folderEntries(frames, true), (std::vector<std::string>{"frame_000001.png", "frame_000002.png"}));
+    for (const char* name : {"frame_000001.png", "frame_000002.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(frames + "/" + name))) << name;
+    EXPECT_EQ(readFileBytes(folder + "/notes"), (Bytes{'n', 'o'}));
+}
+
+// A PNG file ends with its IEND chunk: it was written whole.
+bool wholePng(const std::string& path)
+{
+    Bytes png = readFileBytes(path);
+    return png.size() > 12 && std::string(png.end() - 8, png.end() - 4) == "IEND";
+}
+
+struct StopCase {
+    const char* name;
+    const char* option;
+    const char* target;  // in the folder
+    TarvexHeader header;
+    std::size_t records;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+const StopCase stopCases[] = {
+    {"wav", "--wav", "out.wav", {4096, 447, 2, 1, 320}, 6000},  // 49 MB of sound
+    {"frames", "--frames", "frames", {320, 447, 1, 1, 320}, 4000},
+};
+
+class TarvplayStopped : public testing::TestWithParam<StopCase> {};
+
+// SIGINT in the middle of an export: the files it wrote whole stay, no
+// cut one and no hidden one.
+TEST_P(TarvplayStopped, LeavesNoCutFile)
+{
+    const StopCase& c = GetParam();
+    ScratchFolder scratch;
+    const std::string& folder = scratch.folder;
+    std::string path = folder + "/film.trv", target = folder + "/" + c.target;
+    std::size_t recordBytes = 40 * 6 * static_cast<std::size_t>(c.header.height) +
+                              static_cast<std::size_t>(c.header.samplesPerFrame) * static_cast<std::size_t>(c.header.channels);
+    ASSERT_TRUE(writeFileBytes(path, tarvexFile(c.header, Bytes(c.records * recordBytes, 0x11))));
+    ChildProcess player = startProgram(TARVPLAY_PATH, {c.option, target, path}, ChildFiles{});
+    // Under way: the export has made its first file (the hidden one, or the first frame's).
+    std::string watched = c.option == std::string("--wav") ? folder : target;
+    bool underWay = waitUntil([&] { return folderEntries(watched, true).size() > (watched == folder ? 1u : 0u); }, 20);
+    player.signal(SIGINT);
+    EXPECT_EQ(player.waitForExit(), 128 + SIGINT);
+    ASSERT_TRUE(underWay);
+    if (watched == folder) {
+        EXPECT_EQ(folderEntries(folder, true), std::vector<std::string>{"film.trv"});
+    } else {
+        std::vector<std::string> made = folderEntries(target, true);
+        EXPECT_LT(made.size(), c.records);
+        for (const std::string& name : made) EXPECT_TRUE(name[0] != '.' && wholePng(target + "/" + name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvplayStopped, testing::ValuesIn(stopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output that takes nothing: status 1 and the reason, on standard error.
+TEST(TarvplayExports, StandardOutputThatFailsEndsWithOne)
+{
+    ConvertedMovie converted = convertTestMovie(smallMovie, false);
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"--info"}, std::vector<std::string>{"--compare", converted.avi}}) {
+        std::vector<std::string> arguments{"-c", "exec \"$@\" >/dev/full", "sh", TARVPLAY_PATH};
+        arguments.insert(arguments.end(), mode.begin(), mode.end());
+        arguments.push_back(converted.tarvex);
+        ProgramResult run = runProgram("/bin/sh", arguments, "");
+        EXPECT_EQ(run.status, 1) << mode[0];
+        EXPECT_EQ(run.output, "cannot write to standard output: No space left on device\n") << mode[0];
+    }
 }
 
 }  // namespace

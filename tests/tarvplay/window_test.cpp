@@ -40,7 +40,7 @@ Bytes soundOfAllFrames(const DecodedFile& decoded)
 
 // Plays a two-frame movie to its end on an X server of its own, steps back,
 // quits with "q"; with SDL's disk driver only once the sound has played.
-PlayedMovie playInAWindow(const char* audioDriver)
+PlayedMovie playInAWindow(const char* audioDriver, const std::string& option = "")
 {
     const TestMovie movie{50, 2, false, 8000, 1};
     PlayedMovie played{convertTestMovie(movie, true), {}, {}};
@@ -54,7 +54,7 @@ PlayedMovie playInAWindow(const char* audioDriver)
     EXPECT_TRUE(display.ready());
     played.run = runProgram("/bin/sh",
                             {PLAY_WINDOW_SCRIPT, TARVPLAY_PATH, played.converted.tarvex, played.converted.space.folder,
-                             audioDriver, sound},
+                             audioDriver, sound, option},
                             "", 60);
     EXPECT_EQ(played.run.status, 0) << played.run.output;
     EXPECT_NE(played.run.output.find("status 0\n"), std::string::npos) << played.run.output;
@@ -70,6 +70,16 @@ TEST(TarvplayWindow, ShowsTheDecodedFrameAtPalShapeStepsBackAndQuitsOnQ)
     // PAL's shape by default: 320 x 50 pixels three times as high and 16 / 15 as wide.
     expectWindowShows(played.converted.space.path("last.ppm"), played.decoded.pictures[1], 1024, 150);
     expectWindowShows(played.converted.space.path("first.ppm"), played.decoded.pictures[0], 1024, 150);
+}
+
+TEST(TarvplayWindow, ShowsEveryLineTwiceWithDouble)
+{
+    std::string missing = missingWindowTools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed: " << missing;
+    PlayedMovie played = playInAWindow("dummy", "--double");
+    // 50 lines twice at PAL's shape, three times: 1024 x 300.
+    expectWindowShows(played.converted.space.path("last.ppm"), played.decoded.pictures[1], 1024, 300);
+    expectWindowShows(played.converted.space.path("first.ppm"), played.decoded.pictures[0], 1024, 300);
 }
 
 // SDL's disk driver writes what the device plays, silence included.

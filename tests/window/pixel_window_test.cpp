@@ -38,7 +38,10 @@ struct WindowCase {
     int scale = 3;          // 2 where three times the picture and a frame would not fit the screen
     // SDL asks a window manager for fullscreen, and the test's server has none.
     bool fullscreenWithoutWindowManager = true;
-    bool windowManager = false;  // evilwm on the server, as a desktop has one
+    // evilwm on the server, as a desktop has one. Its server must not reset
+    // when the last client leaves, or the manager's connection may come
+    // while it does (a check of the root's properties is such a client).
+    bool windowManager = false;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
@@ -93,11 +96,18 @@ protected:
     {
         std::string evilwm = findProgram("evilwm"), xprop = findProgram("xprop");
         if (evilwm.empty() || xprop.empty()) GTEST_SKIP() << "not installed: evilwm or xprop";
-        windowManager = startProgram(evilwm, {}, ChildFiles{});
+        ChildFiles files;
+        files.output = scratch.path("evilwm.txt");  // its reason, if it ends
+        windowManager = startProgram(evilwm, {}, files);
+        ProgramResult check;
         ASSERT_TRUE(waitUntil([&] {
-            return runProgram(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"}, "").output.find("window id") !=
-                   std::string::npos;
-        }, 20));
+            check = runProgram(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"}, "");
+            return check.output.find("window id") != std::string::npos || !windowManager.running();
+        }, 20)) << check.output;
+        ASSERT_TRUE(windowManager.running()) << "evilwm ended: " << [&] {
+            Bytes said = readFileBytes(files.output);
+            return std::string(said.begin(), said.end());
+        }();
     }
 
     virtual WindowShape shape() const { return WindowShape{}; }

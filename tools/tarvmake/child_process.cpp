@@ -1,5 +1,7 @@
 #include "tarvmake/child_process.h"
 
+#include "tarvmake/stop_signal_wait.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -64,14 +66,12 @@ bool makePipe(FileDescriptor& readEnd, FileDescriptor& writeEnd)
     return true;
 }
 
-// The child starts with the signals as a freshly started program has them:
-// none blocked, the stop signals and SIGPIPE at their defaults.
+// The child starts with the signals as tarvmake's caller gave them: none
+// blocked, those the caller ignored ignored, the others at their defaults.
 void resetSignals(posix_spawnattr_t& attributes)
 {
-    sigset_t none, defaults;
+    sigset_t none, defaults = signalsResetForChildren();
     sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -84,7 +84,7 @@ void resetSignals(posix_spawnattr_t& attributes)
 // larger than a pipe holds by default). Without the room it only runs slower.
 constexpr int outputPipeBytes = 1 << 20;
 
-int ChildProcess::start(const std::vector<std::string>& arguments)
+int ChildProcess::start(const std::string& program, const std::vector<std::string>& arguments)
 {
     kill();
     FileDescriptor outputWrite, logWrite;
@@ -102,7 +102,7 @@ int ChildProcess::start(const std::vector<std::string>& arguments)
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     resetSignals(attributes);
-    int error = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    int error = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {

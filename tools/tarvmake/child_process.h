@@ -1,6 +1,6 @@
 #pragma once
-// ffmpeg and ffprobe as child processes: started from PATH with their
-// arguments as an array (never through a shell), standard input closed,
+// ffmpeg and ffprobe as child processes: started from their paths with
+// their arguments as an array (never through a shell), standard input closed,
 // standard output and standard error each on a pipe of their own. The owner
 // ends a child that still runs when it goes.
 
@@ -38,9 +38,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess() { kill(); }
 
-    // Starts the program found on PATH; errno's value when it cannot start
-    // (ENOENT: not on PATH), else 0.
-    int start(const std::vector<std::string>& arguments);
+    // Starts the program at its path, arguments[0] the name it is given;
+    // errno's value when it cannot start, else 0.
+    int start(const std::string& program, const std::vector<std::string>& arguments);
 
     bool running() const { return pid_ > 0; }
     FileDescriptor& output() { return output_; }

@@ -1,5 +1,6 @@
 #include "tarvmake/ffmpeg_commands.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,7 @@ namespace tarvmake {
 
 std::string secondsText(double seconds)
 {
-    char text[64];
+    char text[DBL_MAX_10_EXP + 16];  // every digit of the largest time, which ffmpeg then refuses by name
     std::snprintf(text, sizeof text, "%.6f", seconds);
     return text;
 }
@@ -19,7 +20,8 @@ std::vector<std::string> probeCommand(const MovieInput& input)
     std::vector<std::string> command{"ffprobe", "-v", "error", "-hide_banner"};
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
     command.insert(command.end(), {"-show_entries",
-                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio:stream_disposition=attached_pic:"
+                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio,field_order:"
+                                   "stream_disposition=attached_pic:"
                                    "stream_side_data=rotation:"
                                    "format=duration,start_time",
                                    "-of", "compact", input.media});
@@ -37,6 +39,15 @@ std::optional<double> fieldValue(const std::string& line, const std::string& key
     double value = std::strtod(start, &end);
     if (end == start) return std::nullopt;
     return value;
+}
+
+// A field's text, up to the next field; empty when the line has none.
+std::string textField(const std::string& line, const std::string& key)
+{
+    std::size_t at = line.find("|" + key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 2;
+    return line.substr(at, line.find('|', at) - at);
 }
 
 // "4:3", or "0:1" where it is unknown, which counts as square.
@@ -67,13 +78,17 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
                 double width = fieldValue(line, "width").value_or(0), height = fieldValue(line, "height").value_or(0);
                 // Viewers show a GIF's pixels square, whatever its header says.
                 double pixel = pixelAspect.value_or(line.find("|codec_name=gif|") != std::string::npos ? 1 : sampleAspect(line));
-                movie.displayAspect = width > 0 && height > 0 ? width * pixel / height : 4.0 / 3;
+                double shown = width * pixel / height;  // none (4:3) for sizes that are no sizes
+                movie.displayAspect = width > 0 && height > 0 && std::isfinite(shown) && shown > 0 ? shown : 4.0 / 3;
+                std::string order = textField(line, "field_order");
+                movie.interlaced = order == "tt" || order == "bb" || order == "tb" || order == "bt";
             }
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;
             std::optional<double> duration = fieldValue(line, "duration");
-            if (duration && *duration > 0) movie.duration = duration;
-            movie.startTime = fieldValue(line, "start_time").value_or(0);
+            if (duration && std::isfinite(*duration) && *duration > 0) movie.duration = duration;
+            std::optional<double> start = fieldValue(line, "start_time");
+            movie.startTime = start && std::isfinite(*start) ? *start : 0;
         }
         // ffmpeg turns a picture stored a quarter turn round upright.
         std::optional<double> rotation = fieldValue(line, "rotation");
@@ -131,22 +146,50 @@ void append(std::vector<std::string>& command, std::initializer_list<std::string
     command.insert(command.end(), more);
 }
 
-std::string scaleTo(const Placement& p)
+// ffmpeg's own way of scaling, bicubic, is left as it stands.
+std::string scaleTo(const Placement& p, Scaler scaler)
 {
-    return "scale=" + std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight);
+    std::string filter = "scale=" + std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight);
+    switch (scaler) {
+    case Scaler::bilinear: return filter + ":flags=bilinear";
+    case Scaler::nearest: return filter + ":flags=neighbor";
+    case Scaler::lanczos: return filter + ":flags=lanczos";
+    case Scaler::bicubic: break;
+    }
+    return filter;
 }
 
 void appendRgbOutput(std::vector<std::string>& command) { append(command, {"-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"}); }
 
 }  // namespace
 
+std::string filterValue(const std::string& text)
+{
+    std::string option, graph;
+    for (char c : text) {
+        if (c == '\\' || c == '\'' || c == ':') option += '\\';
+        option += c;
+    }
+    for (char c : option) {
+        if (c == '\\' || c == '\'' || c == '[' || c == ']' || c == ',' || c == ';') graph += '\\';
+        graph += c;
+    }
+    return graph;
+}
+
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
-                                        const Placement& p, std::optional<std::int64_t> frames)
+                                        const Placement& p, std::optional<std::int64_t> frames, bool deinterlace,
+                                        const std::optional<BurntSubtitles>& subtitles)
 {
     std::vector<std::string> command = readInput(options, input, first);
-    // The first video stream that is not a cover.
-    append(command, {"-map", "0:V:0", "-vf",
-                     "setpts=" + fromFirst(first) + ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p)});
+    // The first video stream that is not a cover; a picture of each field, which the frame rate then picks from.
+    std::string filters = "setpts=" + fromFirst(first) + (deinterlace ? ",bwdif=mode=send_field:deint=all" : "") +
+                          ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p, options.scaler);
+    // Drawn at the size they are shown, on the subtitles' own clock.
+    if (subtitles)
+        filters += ",setpts=PTS+" + secondsText(subtitles->firstAt) + "/TB,subtitles=filename=" +
+                   filterValue(subtitles->media) + ",setpts=PTS-" + secondsText(subtitles->firstAt) + "/TB";
+    append(command, {"-map", "0:V:0", "-vf", filters});
     if (frames) append(command, {"-frames:v", std::to_string(*frames)});
     appendRgbOutput(command);
     return command;
@@ -156,7 +199,7 @@ std::vector<std::string> stillCommand(const Options& options, const MovieInput& 
                                       std::int64_t frames)
 {
     std::vector<std::string> command = ffmpegCommand(options);
-    append(command, {"-i", still.media, "-map", "0:v:0", "-vf", scaleTo(p) + ",loop=loop=-1:size=1", "-frames:v",
+    append(command, {"-i", still.media, "-map", "0:v:0", "-vf", scaleTo(p, options.scaler) + ",loop=loop=-1:size=1", "-frames:v",
                      std::to_string(frames)});
     appendRgbOutput(command);
     return command;
@@ -185,7 +228,8 @@ std::vector<std::string> peakCommand(const Options& options, const MovieInput& i
 {
     std::vector<std::string> command = readInput(options, input, first);
     append(command, {"-map", "0:a:0", "-af", soundFilters(options, first, 0), "-ac", std::to_string(options.channels)});
-    if (options.duration) append(command, {"-t", secondsText(*options.duration)});
+    // A longer time than ffmpeg holds (in microseconds, 64 bits) is past the end of any movie: to the end.
+    if (options.duration && *options.duration < 9e12) append(command, {"-t", secondsText(*options.duration)});
     append(command, {"-f", "f32le", "pipe:1"});
     return command;
 }

@@ -26,6 +26,7 @@ struct ProbedMovie {
     bool hasVideo = false;            // a moving picture, not only a cover
     bool hasCover = false;            // a still picture attached, as an audio file's cover
     bool hasSound = false;
+    bool interlaced = false;          // the video's field order is one of top or bottom first
     double displayAspect = 0;         // width over height as shown, rotation applied: the video's, else the cover's
     std::optional<double> duration;   // seconds
     double startTime = 0;             // of the earliest stream, seconds
@@ -39,8 +40,21 @@ std::vector<std::string> probeCommand(const MovieInput& input);
 // height), when given, stands for the one the input says.
 ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspect = std::nullopt);
 
+// Text subtitles burnt into the scaled pictures: the file as ffmpeg opens
+// it, and the instant of the movie's first frame on the subtitles' clock.
+struct BurntSubtitles {
+    std::string media;
+    double firstAt;
+};
+
+// deinterlace: the video's fields made whole pictures before they are scaled.
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
-                                        const Placement& placement, std::optional<std::int64_t> frames);
+                                        const Placement& placement, std::optional<std::int64_t> frames,
+                                        bool deinterlace, const std::optional<BurntSubtitles>& subtitles);
+
+// text as one value of a filter's option, in a filter graph: escaped for
+// the option, and that again for the graph.
+std::string filterValue(const std::string& text);
 // One picture, the first of still's (its own first video stream, a cover
 // too), scaled and repeated for the frames; or black ones.
 std::vector<std::string> stillCommand(const Options& options, const MovieInput& still, const Placement& placement,

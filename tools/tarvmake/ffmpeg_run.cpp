@@ -38,9 +38,8 @@ std::string oneLine(std::string log, const std::string& input, const std::string
 void FfmpegRun::start(const std::vector<std::string>& command)
 {
     program_ = command.front();
-    int error = process_.start(command);
-    if (error == ENOENT) throw Failure{program_ + " not found on PATH; install ffmpeg (Debian: apt-get install ffmpeg)"};
-    if (error != 0) throw Failure{"cannot start " + program_ + ": " + std::strerror(error)};
+    const std::string& path = program_ == "ffprobe" ? programs_.ffprobe : programs_.ffmpeg;
+    if (int error = process_.start(path, command)) throw Failure{"cannot start " + path + ": " + std::strerror(error)};
 }
 
 void FfmpegRun::readLog()

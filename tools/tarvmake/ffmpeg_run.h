@@ -6,6 +6,7 @@
 // turn: each has its own process and pipe, so neither waits for the other.
 
 #include "tarvmake/child_process.h"
+#include "tarvmake/ffmpeg_programs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +20,12 @@ namespace tarvmake {
 class FfmpegRun {
 public:
     // input and shownInput: the name ffmpeg is given and the one the user gave.
-    FfmpegRun(std::string input, std::string shownInput, bool echo)
-        : input_(std::move(input)), shownInput_(std::move(shownInput)), echo_(echo)
+    FfmpegRun(const FfmpegPrograms& programs, std::string input, std::string shownInput, bool echo)
+        : programs_(programs), input_(std::move(input)), shownInput_(std::move(shownInput)), echo_(echo)
     {
     }
-    // Throws Failure when the program cannot start (one line for a missing ffmpeg).
+    // The command's first word, "ffmpeg" or "ffprobe", is started from its
+    // path; throws Failure when it cannot start.
     void start(const std::vector<std::string>& command);
 
     FileDescriptor& output() { return process_.output(); }
@@ -36,6 +38,7 @@ public:
     void kill() { process_.kill(); }
 
 private:
+    const FfmpegPrograms& programs_;
     std::string input_, shownInput_;
     bool echo_;
     std::string program_;

@@ -2,6 +2,10 @@
 
 #include "tarvmake/frame_picture.h"
 #include "tarvmake/picture_stats.h"
+#include "tarvmake/run_end.h"
+
+#include <string>
+#include <system_error>
 
 namespace tarvmake {
 
@@ -49,11 +53,21 @@ FrameRing::FrameRing(const FrameShape& shape, int threads, const CoderFactory& m
         slots_.push_back(std::move(slot));
         codedUpTo_.push_back(-1);
     }
-    for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this, coder = makeCoder()] { code(*coder); });
+    try {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this, coder = makeCoder()] { code(*coder); });
+    } catch (const std::system_error& error) {
+        int started = static_cast<int>(threads_.size());
+        stopThreads();
+        std::string fewer = started > 0 ? "; --threads " + std::to_string(started) + " asks for fewer" : "";
+        throw Failure{"cannot start coding thread " + std::to_string(started + 1) + " of " + std::to_string(threads) +
+                      ": " + error.code().message() + fewer};
+    }
 }
 
-FrameRing::~FrameRing()
+FrameRing::~FrameRing() { stopThreads(); }
+
+void FrameRing::stopThreads()
 {
     {
         std::lock_guard lock(mutex_);

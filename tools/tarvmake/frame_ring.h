@@ -47,6 +47,7 @@ struct FrameShape {
 class FrameRing {
 public:
     using CoderFactory = std::function<std::unique_ptr<FrameCoder>()>;
+    // Throws Failure when a thread cannot start.
     FrameRing(const FrameShape& shape, int threads, const CoderFactory& makeCoder);
     ~FrameRing();
     FrameRing(const FrameRing&) = delete;
@@ -64,6 +65,8 @@ public:
 
 private:
     void code(FrameCoder& coder);
+    // Lets the threads finish the frames handed in, and joins them.
+    void stopThreads();
     bool coded(std::int64_t index) const { return codedUpTo_[index % slots_.size()] == index; }
 
     FrameShape shape_;

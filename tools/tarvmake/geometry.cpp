@@ -15,9 +15,9 @@ int lengthFrom(double value) { return std::clamp(static_cast<int>(std::lround(va
 
 }  // namespace
 
-Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect)
+Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect, int lineRepeat)
 {
-    double pixel = pixelAspect(aspect);
+    double pixel = pixelAspect(aspect) / lineRepeat;
     // The frame's own aspect on the screen; a wider movie is bound by the
     // frame's width when letterboxed and by its height when cropped.
     bool wider = sourceAspect >= frameWidth * pixel / height;

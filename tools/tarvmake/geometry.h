@@ -16,8 +16,9 @@ struct Placement {
     int left, top;                  // its top left corner in the frame; below 0 where it is cut
 };
 
-// sourceAspect: the width over the height of the movie as it is shown.
-Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect);
+// sourceAspect: the width over the height of the movie as it is shown;
+// lineRepeat: how many times the screen shows each line (2 with --double).
+Placement placePicture(double sourceAspect, int height, Fit fit, Aspect aspect, int lineRepeat = 1);
 
 // The columns and rows of the frame that the placed picture covers.
 PictureArea pictureArea(const Placement& placement, int height);

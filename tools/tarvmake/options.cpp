@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 namespace tarvmake {
 
@@ -55,6 +56,7 @@ struct Parser {
     Options options;
     int positionals = 0;
     bool coderGiven = false, ditherGiven = false, costTermGiven = false, steadyGiven = false;
+    std::set<std::string> given;  // the options on the command line
     std::optional<ShowText> shown;  // --help or --version: printed instead of a run
 };
 
@@ -110,6 +112,14 @@ OptionResult setRate(Parser& parser, const std::string& name, const std::string&
     return setWhole<&Options::rate, 110, highestStockRate>(parser, name, value);
 }
 
+OptionResult setMaxRate(Parser& parser, const std::string& name, const std::string& value)
+{
+    std::optional<int> kb = wholeNumber(value, {1, 100000});
+    if (!kb) return rangeError(name, {1, 100000}, value);
+    parser.options.maxRateKb = kb;
+    return std::nullopt;
+}
+
 OptionResult setStart(Parser& parser, const std::string& name, const std::string& value)
 {
     return setTime(parser.options.start, name, value);
@@ -136,6 +146,18 @@ OptionResult setAspect(Parser& parser, const std::string&, const std::string& va
     if (!aspect) return UsageError{"--aspect takes ntsc, pal or square, not '" + value + "'"};
     parser.options.aspect = *aspect;
     return std::nullopt;
+}
+
+OptionResult setScaler(Parser& parser, const std::string&, const std::string& value)
+{
+    const std::pair<const char*, Scaler> names[] = {
+        {"bicubic", Scaler::bicubic}, {"bilinear", Scaler::bilinear}, {"nearest", Scaler::nearest}, {"lanczos", Scaler::lanczos}};
+    for (const auto& [name, scaler] : names)
+        if (value == name) {
+            parser.options.scaler = scaler;
+            return std::nullopt;
+        }
+    return UsageError{"--scaler takes bicubic, bilinear, nearest or lanczos, not '" + value + "'"};
 }
 
 OptionResult setSourceAspect(Parser& parser, const std::string&, const std::string& value)
@@ -201,10 +223,25 @@ OptionResult setPicture(Parser& parser, const std::string&, const std::string& v
     return std::nullopt;
 }
 
+OptionResult setSubtitles(Parser& parser, const std::string&, const std::string& value)
+{
+    if (value.empty()) return UsageError{"--subtitles needs a file"};
+    parser.options.subtitles = value;
+    return std::nullopt;
+}
+
 OptionResult setKeepInputs(Parser& parser, const std::string&, const std::string& value)
 {
     if (value.empty()) return UsageError{"--keep-inputs needs a folder"};
     parser.options.keepInputs = value;
+    return std::nullopt;
+}
+
+template <std::string Options::*field>
+OptionResult setProgram(Parser& parser, const std::string& name, const std::string& value)
+{
+    if (value.empty()) return UsageError{name + " needs a program"};
+    parser.options.*field = value;
     return std::nullopt;
 }
 
@@ -228,7 +265,18 @@ const OptionRow optionRows[] = {
      "screen's 50 fields a second; for NTSC take 30, 20 or 15,\n"
      "which divide its 60, so that every frame shows as long]",
      setWhole<&Options::fps, 1, 60>},
-    {"--height", "N", "picture lines, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
+    {"--height", "N", "picture lines on the screen, 1 to 216 [200]", setWhole<&Options::height, 1, 216>},
+    {"--double", nullptr, nullptr, setSwitch<&Options::doubled, true>},
+    {"--no-double", nullptr,
+     "show every line twice (TarvPlay's DOUBLE): the file holds\n"
+     "half the lines, scaled for the doubled pixels, at half\n"
+     "the data rate [off]",
+     setSwitch<&Options::doubled, false>},
+    {"--max-rate", "KB",
+     "the most KB a second (1 KB = 1024 bytes) the disk reads:\n"
+     "the frame rate and line doubling are chosen to fit,\n"
+     "keeping those given; see the manual for disks",
+     setMaxRate},
     {"--fit", "MODE",
      "letterbox: the whole picture with black bars;\n"
      "crop: fill the frame, cutting the edges [letterbox]",
@@ -243,11 +291,27 @@ const OptionRow optionRows[] = {
      "input says (1:1 square) [what the input says; square\n"
      "for a GIF]",
      setSourceAspect},
+    {"--subtitles", "FILE",
+     "burn the text subtitles of FILE (SRT, ASS...) into the\n"
+     "pictures; FILE the same as INPUT: its own first\n"
+     "subtitle stream [none]",
+     setSubtitles},
     {"--picture", "IMAGE",
      "show IMAGE for the whole length of the sound instead of\n"
      "INPUT's pictures [INPUT's pictures; for a sound alone\n"
      "its cover, or black]",
      setPicture},
+    {"--scaler", "NAME",
+     "how ffmpeg scales the pictures: bicubic, bilinear,\n"
+     "nearest (each pixel copied: pixel art stays sharp) or\n"
+     "lanczos [bicubic]",
+     setScaler},
+    {"--deinterlace", nullptr, nullptr, setSwitch<&Options::deinterlace, true>},
+    {"--no-deinterlace", nullptr,
+     "make whole pictures of an interlaced movie's fields, or\n"
+     "take its pictures as they are [when ffprobe says the\n"
+     "movie is interlaced]",
+     setSwitch<&Options::deinterlace, false>},
     {"--rate", "HZ",
      "sample rate, 110 to 28867, the highest Paula plays on a\n"
      "stock Amiga (period 124) [the highest multiple of\n"
@@ -303,13 +367,24 @@ const OptionRow optionRows[] = {
      "from which the converter writes the same file as\n"
      "--coder greedy",
      setKeepInputs},
-    {"--force", nullptr, "replace an OUTPUT that is not a Tarvex file", setSwitch<&Options::force, true>},
+    {"--force", nullptr,
+     "replace an OUTPUT that is not a Tarvex file, or kept\n"
+     "inputs that stand in DIR",
+     setSwitch<&Options::force, true>},
+    {"--ffmpeg", "PATH",
+     "the ffmpeg to run [$TARVMAKE_FFMPEG, else the first\n"
+     "on PATH]",
+     setProgram<&Options::ffmpeg>},
+    {"--ffprobe", "PATH",
+     "the ffprobe to run [$TARVMAKE_FFPROBE, else the one\n"
+     "beside a named ffmpeg, else the first on PATH]",
+     setProgram<&Options::ffprobe>},
     {"--quiet", nullptr, "no progress line, no warnings, no summary; failures\n"
                          "are still shown",
      setSwitch<&Options::quiet, true>},
     {"--verbose", nullptr,
-     "show ffmpeg's warnings (and each frame's PSNR with\n"
-     "--stats)",
+     "name the ffmpeg and ffprobe run, show ffmpeg's\n"
+     "warnings (and each frame's PSNR with --stats)",
      setSwitch<&Options::verbose, true>},
     {"-h", nullptr, nullptr, showHelp},
     {"--help", nullptr, "show this text", showHelp},
@@ -384,6 +459,19 @@ OptionResult settleCoder(Options& o, const Parser& parser)
     return std::nullopt;
 }
 
+// Half the lines on the screen, rounded up, when each is shown twice.
+// TarvPlay's DOUBLE fills an NTSC screen's 200 lines at most.
+OptionResult settleLines(Options& o)
+{
+    constexpr int ntscLines = 200;
+    if (!o.doubled) return std::nullopt;
+    if (o.aspect == Aspect::ntsc && o.height > ntscLines)
+        return UsageError{"--double shows at most " + std::to_string(ntscLines) + " lines on an NTSC screen, not --height " +
+                          std::to_string(o.height)};
+    o.height = (o.height + 1) / 2;
+    return std::nullopt;
+}
+
 OptionResult settleSound(Options& o)
 {
     if (o.rate == 0) o.rate = 11025 / (2 * o.fps) * 2 * o.fps;
@@ -394,6 +482,61 @@ OptionResult settleSound(Options& o)
         return UsageError{"--rev101 holds at most 4096 samples per frame; at " + std::to_string(o.fps) +
                           " fps the rate must be at most " + std::to_string(4096 * o.fps)};
     return std::nullopt;
+}
+
+// The frame rate and line doubling that --max-rate may choose, in the order
+// they are tried: the lines whole down to two thirds of the frame rate, then
+// every line twice, which halves the rate, from the whole frame rate down,
+// then the lines whole below two thirds. Motion suffers more from fewer
+// frames than the picture from doubled lines. What the user gave stays.
+std::vector<Options> maxRateCandidates(const Parser& parser)
+{
+    const Options& o = parser.options;
+    int fluentFps = (2 * o.fps + 2) / 3;
+    bool fpsGiven = parser.given.count("--fps") > 0;
+    bool doubleGiven = parser.given.count("--double") + parser.given.count("--no-double") > 0;
+    std::vector<Options> candidates;
+    auto add = [&](bool doubled, int highFps, int lowFps) {
+        if (doubleGiven && doubled != o.doubled) return;
+        for (int fps = highFps; fps >= lowFps; --fps) {
+            Options candidate = o;
+            candidate.fps = fps;
+            candidate.doubled = doubled;
+            candidates.push_back(candidate);
+        }
+    };
+    if (fpsGiven) {
+        add(false, o.fps, o.fps);
+        add(true, o.fps, o.fps);
+    } else {
+        add(false, o.fps, std::min(o.fps, fluentFps));
+        add(true, o.fps, 1);
+        add(false, std::min(o.fps, fluentFps) - 1, 1);
+    }
+    return candidates;
+}
+
+// The first candidate whose data rate fits, or the refusal that names the
+// least rate the film could take.
+CommandLine fitMaxRate(const Parser& parser)
+{
+    std::int64_t most = std::int64_t{*parser.options.maxRateKb} * 1024;
+    std::optional<Options> least;
+    std::optional<UsageError> refusal;  // of the first candidate the checks refuse
+    for (Options candidate : maxRateCandidates(parser)) {
+        std::optional<UsageError> error = settleLines(candidate);
+        if (!error) error = settleSound(candidate);
+        if (error) {
+            if (!refusal) refusal = error;
+            continue;
+        }
+        if (dataRate(candidate) <= most) return candidate;
+        if (!least || dataRate(candidate) < dataRate(*least)) least = candidate;
+    }
+    if (!least && refusal) return *refusal;
+    std::string text = "--max-rate " + std::to_string(*parser.options.maxRateKb) + " fits no film of these options";
+    if (least) text += ": the least is " + maxRateChoice(*least);
+    return UsageError{text};
 }
 
 // One option argument, its value taken from "--name=value" or the next argument.
@@ -415,6 +558,7 @@ OptionResult takeOption(Parser& parser, const std::vector<std::string>& argument
     } else if (!row->valueName && given) {
         return UsageError{name + " takes no value"};
     }
+    parser.given.insert(row->name);
     return row->action(parser, name, value);
 }
 
@@ -425,17 +569,19 @@ std::optional<double> parseTime(const std::string& text)
     static const std::regex seconds("([0-9]+(\\.[0-9]*)?)(s|ms|us)?");
     static const std::regex clock("(([0-9]+):)?([0-9]+):([0-9]+(\\.[0-9]*)?)");
     std::smatch match;
+    double value;
     if (std::regex_match(text, match, seconds)) {
-        double value = std::atof(match[1].str().c_str());
+        value = std::atof(match[1].str().c_str());
         if (match[3] == "ms") value /= 1e3;
         if (match[3] == "us") value /= 1e6;
-        return value;
-    }
-    if (std::regex_match(text, match, clock)) {
+    } else if (std::regex_match(text, match, clock)) {
         double hours = match[2].matched ? std::atof(match[2].str().c_str()) : 0;
-        return (hours * 60 + std::atof(match[3].str().c_str())) * 60 + std::atof(match[4].str().c_str());
+        value = (hours * 60 + std::atof(match[3].str().c_str())) * 60 + std::atof(match[4].str().c_str());
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;  // more digits than a double holds
+    return value;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -454,6 +600,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (parser.positionals != 2) return UsageError{"wants an INPUT movie and an OUTPUT file"};
     if (auto error = settleCoder(parser.options, parser)) return *error;
+    if (parser.options.maxRateKb) return fitMaxRate(parser);
+    if (auto error = settleLines(parser.options)) return *error;
     if (auto error = settleSound(parser.options)) return *error;
     return parser.options;
 }
@@ -464,6 +612,20 @@ std::int16_t samplesPerFrame(const Options& options)
 }
 
 std::int16_t paulaPeriod(const Options& options) { return periodFor(static_cast<std::int16_t>(options.rate)); }
+
+std::int64_t dataRate(const Options& o)
+{
+    TarvexHeader header{samplesPerFrame(o), paulaPeriod(o), static_cast<std::int16_t>(o.channels),
+                        static_cast<std::int16_t>(o.height), tarvexWidth};
+    return recordBytes(header) * o.fps;
+}
+
+std::string maxRateChoice(const Options& o)
+{
+    return std::to_string(o.fps) + " fps, " + std::to_string(o.height) +
+           (o.doubled ? " lines each shown twice" : " lines") + ": " +
+           std::to_string((dataRate(o) + 512) / 1024) + " KB/s";
+}
 
 std::vector<std::string> rateWarnings(const Options& o)
 {
@@ -479,7 +641,9 @@ std::vector<std::string> rateWarnings(const Options& o)
 std::int64_t framesFor(double seconds, int fps)
 {
     // A hair below a whole frame (from the decimal form of the time) counts as that frame.
-    return static_cast<std::int64_t>(std::ceil(seconds * fps - 1e-9));
+    double frames = std::ceil(seconds * fps - 1e-9);
+    if (!(frames > 0)) return 0;
+    return frames < static_cast<double>(mostFrames) ? static_cast<std::int64_t>(frames) : mostFrames;
 }
 
 }  // namespace tarvmake

@@ -14,6 +14,7 @@
 namespace tarvmake {
 
 enum class Fit { letterbox, crop };
+enum class Scaler { bicubic, bilinear, nearest, lanczos };  // ffmpeg's ways of scaling a picture
 enum class Revision { rev103, rev101 };
 
 // The steady term's weight with --diffuse when --steady is not given.
@@ -21,10 +22,14 @@ inline constexpr double diffusedSteadyWeight = 0.3;
 
 struct Options {
     int fps = 25;
-    int height = 200;
+    int height = 200;      // the file's lines once settled; before, the lines on the screen
+    bool doubled = false;  // every line shown twice: half the lines in the file
+    std::optional<int> maxRateKb;  // KB a second (1 KB = 1024 bytes) the film may take to read
     Fit fit = Fit::letterbox;
-    Aspect aspect = Aspect::pal;  // most Amigas are PAL machines, at 25 fps by default
+    Aspect aspect = defaultAspect;  // PAL, at 25 fps by default; tarvplay shows files so too
     std::optional<double> sourceAspect;  // the input's pixels, width over height, instead of what it says
+    Scaler scaler = Scaler::bicubic;
+    std::optional<bool> deinterlace;     // unset: when ffprobe says the pictures are interlaced
     int rate = 0;  // 0 until settled: the highest multiple of 2 x fps not above 11025
     int channels = 1;
     bool dither = false;  // greedy only
@@ -43,6 +48,8 @@ struct Options {
     bool force = false;
     std::string keepInputs;  // a folder, or empty
     std::string picture;     // an image shown for the whole sound, or empty
+    std::string subtitles;   // a subtitle file burnt into the pictures (INPUT: its own first subtitle stream), or empty
+    std::string ffmpeg, ffprobe;  // the programs named, or empty
     std::string input;
     std::string output;
 };
@@ -66,10 +73,20 @@ std::optional<double> parseTime(const std::string& text);
 std::int16_t samplesPerFrame(const Options& options);
 std::int16_t paulaPeriod(const Options& options);
 
+// The bytes a second a settled film takes to read: its records at its frame rate.
+std::int64_t dataRate(const Options& options);
+
+// What --max-rate chose, for the user: "20 fps, every line shown twice: 479 KB/s".
+std::string maxRateChoice(const Options& options);
+
 // Warnings about a rate whose sound does not keep in step with the pictures.
 std::vector<std::string> rateWarnings(const Options& options);
 
-// The frames of a length in seconds at the frame rate, a part frame counted whole.
+// More frames than any movie has (2^53, which a double holds exactly).
+inline constexpr std::int64_t mostFrames = std::int64_t{1} << 53;
+
+// The frames of a length in seconds at the frame rate, a part frame counted
+// whole; a length of more than mostFrames frames (or infinite) gives mostFrames.
 std::int64_t framesFor(double seconds, int fps);
 
 }  // namespace tarvmake

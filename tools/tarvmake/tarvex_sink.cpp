@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarvmake {
 
@@ -18,12 +20,18 @@ TarvexHeader tarvexHeaderOf(const MovieFormat& format)
                            static_cast<std::int16_t>(format.fps), static_cast<std::int16_t>(format.height));
 }
 
-bool holdsTarvexOrNothing(const std::string& path)
+ExistingOutput existingOutput(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ExistingOutput{false, errno};
     char magic[sizeof tarvexMagic] = {};
-    file.read(magic, sizeof magic);
-    return file.gcount() == 0 || (file.gcount() == sizeof magic && std::memcmp(magic, tarvexMagic, sizeof magic) == 0);
+    ssize_t got;
+    do got = read(fd, magic, sizeof magic);
+    while (got < 0 && errno == EINTR);
+    int error = got < 0 ? errno : 0;
+    close(fd);
+    if (error) return ExistingOutput{false, error};
+    return ExistingOutput{got == 0 || (got == sizeof magic && std::memcmp(magic, tarvexMagic, sizeof magic) == 0), 0};
 }
 
 std::int64_t recordBytes(const MovieFormat& format) { return recordBytes(tarvexHeaderOf(format)); }

@@ -25,8 +25,12 @@ TarvexHeader tarvexHeaderOf(const MovieFormat& format);
 // The bytes of one frame record: the picture's plane rows, the sound blocks.
 std::int64_t recordBytes(const MovieFormat& format);
 
-// True for a file that begins as a Tarvex file, or holds nothing.
-bool holdsTarvexOrNothing(const std::string& path);
+// What an existing OUTPUT holds, as far as it can be read.
+struct ExistingOutput {
+    bool tarvexOrNothing;  // it begins as a Tarvex file, or holds nothing
+    int readError;         // errno's value when it cannot be read, else 0
+};
+ExistingOutput existingOutput(const std::string& path);
 
 class TarvexSink {
 public:

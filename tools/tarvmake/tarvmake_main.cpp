@@ -26,6 +26,7 @@
 // Every buffer on that way is in the ring's slots, made before the first
 // frame; nothing is allocated per frame.
 
+#include "platform/console.h"
 #include "platform/usable_cores.h"
 #include "tarvmake/ffmpeg_commands.h"
 #include "tarvmake/ffmpeg_run.h"
@@ -41,6 +42,7 @@
 #include "tarvmake/tarvex_sink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -58,9 +60,10 @@ namespace {
 void printLine(const std::string& line) { std::cerr << "tarvmake: " << line << '\n' << std::flush; }
 
 // input as ffmpeg opens it, shown under its own name.
-ProbedMovie probe(const MovieInput& input, const std::string& shown, const Options& options)
+ProbedMovie probe(const FfmpegPrograms& programs, const MovieInput& input, const std::string& shown,
+                  const Options& options)
 {
-    FfmpegRun run(input.media, shown, false);
+    FfmpegRun run(programs, input.media, shown, false);
     run.start(probeCommand(input));
     std::string text;
     readToEnd(run, "ffmpeg cannot read " + shown,
@@ -69,9 +72,10 @@ ProbedMovie probe(const MovieInput& input, const std::string& shown, const Optio
 }
 
 // The sound's levels before any gain, read once through.
-SoundLevels measureSound(const MovieInput& input, const Options& options, double first)
+SoundLevels measureSound(const FfmpegPrograms& programs, const MovieInput& input, const Options& options,
+                         double first)
 {
-    FfmpegRun run(input.media, options.input, options.verbose);
+    FfmpegRun run(programs, input.media, options.input, options.verbose);
     run.start(peakCommand(options, input, first));
     SoundLevels levels;
     std::uint8_t carried[4];
@@ -89,11 +93,14 @@ SoundLevels measureSound(const MovieInput& input, const Options& options, double
     return levels;
 }
 
+// The frames the movie has from the start on, no more than --duration asks for.
 std::optional<std::int64_t> expectedFrames(const Options& options, const ProbedMovie& movie)
 {
-    if (options.duration) return framesFor(*options.duration, options.fps);
-    if (!movie.duration) return std::nullopt;
-    return framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+    std::optional<std::int64_t> asked, there;
+    if (options.duration) asked = framesFor(*options.duration, options.fps);
+    if (movie.duration) there = framesFor(std::max(0.0, *movie.duration - options.start.value_or(0)), options.fps);
+    if (asked && there) return std::min(*asked, *there);
+    return asked ? asked : there;
 }
 
 void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
@@ -105,6 +112,23 @@ void checkFitsOneAvi(const Options& options, std::optional<std::int64_t> frames)
                   std::to_string(most / options.fps) + " s); with --keep-inputs convert it in parts with --start and "
                   "--duration"};
 }
+
+// Lines on standard output, each written at once. The first failure is
+// kept for the end; the conversion goes on meanwhile.
+class OutputLines {
+public:
+    void write(const std::string& line)
+    {
+        if (error_) return;
+        errno = 0;
+        std::cout << line << '\n' << std::flush;
+        if (!std::cout) error_ = errno ? errno : EIO;
+    }
+    int error() const { return error_; }
+
+private:
+    int error_ = 0;
+};
 
 int threadCount(const Options& options)
 {
@@ -118,10 +142,11 @@ enum class Pictures { movie, still, black };
 
 // What the conversion takes from the command line and the probe.
 struct Plan {
+    FfmpegPrograms programs;
     MovieInput input;
     Pictures pictures;
     MovieInput still;  // --picture, or the input for its cover
-    std::string outputPath;
+    std::optional<BurntSubtitles> subtitles;
     ProbedMovie movie;
     Placement placement;
     std::optional<std::int64_t> limit;     // --duration in frames
@@ -149,7 +174,7 @@ void settleGain(Plan& plan, const Options& options)
 {
     plan.gainDb = options.gainDb;
     if (!plan.movie.hasSound || (!options.normalize && options.gainDb <= 0)) return;
-    SoundLevels levels = measureSound(plan.input, options, plan.first);
+    SoundLevels levels = measureSound(plan.programs, plan.input, options, plan.first);
     if (options.normalize && levels.peak() > 0) {
         plan.normalizingDb = -20 * std::log10(levels.peak());
         plan.gainDb += *plan.normalizingDb;
@@ -158,15 +183,28 @@ void settleGain(Plan& plan, const Options& options)
     if (warning && !options.quiet) printLine("warning: " + *warning);
 }
 
+// The input's own subtitles keep its clock; a file of them counts from
+// the movie's start, as a player shows them.
+void settleSubtitles(Plan& plan, const Options& options)
+{
+    if (options.subtitles.empty()) return;
+    if (plan.pictures != Pictures::movie)
+        throw Failure{"--subtitles goes with the input's own pictures, not with a still picture or black"};
+    bool own = options.subtitles == options.input;
+    MovieInput file = own ? plan.input : checkInput(options.subtitles);
+    plan.subtitles = BurntSubtitles{file.media, own ? plan.first : plan.first - plan.movie.startTime};
+}
+
 // The pictures' source and where they go in the frame.
 void settlePictures(Plan& plan, const Options& options)
 {
     const ProbedMovie& movie = plan.movie;
+    int lineRepeat = options.doubled ? 2 : 1;
     double aspect = movie.displayAspect;
     if (!options.picture.empty()) {
         plan.pictures = Pictures::still;
         plan.still = checkInput(options.picture);
-        ProbedMovie picture = probe(plan.still, options.picture, options);
+        ProbedMovie picture = probe(plan.programs, plan.still, options.picture, options);
         if (!picture.hasVideo && !picture.hasCover) throw Failure{options.picture + " has no picture"};
         aspect = picture.displayAspect;
     } else if (movie.hasVideo) {
@@ -176,11 +214,12 @@ void settlePictures(Plan& plan, const Options& options)
         plan.still = plan.input;
     } else if (movie.hasSound) {
         plan.pictures = Pictures::black;
-        aspect = frameWidth * pixelAspect(options.aspect) / options.height;  // the frame's own: it fills it
+        aspect = frameWidth * pixelAspect(options.aspect) / lineRepeat / options.height;  // the frame's own: it fills it
     } else {
         throw Failure{options.input + " has neither pictures nor sound"};
     }
-    plan.placement = placePicture(aspect, options.height, options.fit, options.aspect);
+    plan.placement = placePicture(aspect, options.height, options.fit, options.aspect, lineRepeat);
+    settleSubtitles(plan, options);
 }
 
 std::vector<std::string> picturesCommand(const Options& options, const Plan& plan)
@@ -190,7 +229,8 @@ std::vector<std::string> picturesCommand(const Options& options, const Plan& pla
     case Pictures::black: return blackCommand(options, plan.placement, *plan.limit);
     case Pictures::movie: break;
     }
-    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit);
+    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit,
+                          options.deinterlace.value_or(plan.movie.interlaced), plan.subtitles);
 }
 
 // ffmpeg's image sequences find no decoder for GIF pictures.
@@ -204,16 +244,19 @@ void refuseGifSequence(const MovieInput& input, const std::string& name)
                       ".png', and convert those"};
 }
 
-Plan planConversion(const Options& options)
+Plan planConversion(const Options& options, const FfmpegPrograms& programs, const MovieInput& input,
+                    const MovieFormat& format)
 {
     Plan plan{};
-    plan.input = checkInput(options.input);
-    refuseGifSequence(plan.input, options.input);
-    plan.outputPath = checkOutput(options);
-    checkKeptInputs(options);
+    plan.programs = programs;
+    plan.input = input;
+    plan.format = format;
+    if (!options.quiet && options.maxRateKb)
+        printLine("for --max-rate " + std::to_string(*options.maxRateKb) + ": " + maxRateChoice(options));
     if (!options.quiet)
         for (const std::string& warning : rateWarnings(options)) printLine("warning: " + warning);
-    plan.movie = probe(plan.input, options.input, options);
+    plan.movie = probe(plan.programs, plan.input, options.input, options);
+    plan.first = firstInstant(options, plan.movie);
     settlePictures(plan, options);
     if (options.duration) plan.limit = framesFor(*options.duration, options.fps);
     plan.expected = expectedFrames(options, plan.movie);
@@ -223,9 +266,7 @@ Plan planConversion(const Options& options)
         plan.limit = plan.expected;
     }
     checkFitsOneAvi(options, plan.expected);
-    plan.first = firstInstant(options, plan.movie);
     settleGain(plan, options);
-    plan.format = MovieFormat{options.fps, options.height, options.rate, options.channels};
     return plan;
 }
 
@@ -241,9 +282,9 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     bool ownPicture = !options.picture.empty();
-    FfmpegRun pictureRun(ownPicture ? plan.still.media : plan.input.media, ownPicture ? options.picture : options.input,
-                         options.verbose);
-    FfmpegRun soundRun(plan.input.media, options.input, options.verbose);
+    FfmpegRun pictureRun(plan.programs, ownPicture ? plan.still.media : plan.input.media,
+                         ownPicture ? options.picture : options.input, options.verbose);
+    FfmpegRun soundRun(plan.programs, plan.input.media, options.input, options.verbose);
     pictureRun.start(picturesCommand(options, plan));
     if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
     MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
@@ -279,6 +320,14 @@ std::string soundText(const Options& options, const Plan& plan)
     return text + std::string(normalized);
 }
 
+// How to play a film whose lines are each shown twice.
+std::string doubledText(const Options& options)
+{
+    if (!options.doubled) return "";
+    return "; every line is shown twice (" + std::to_string(2 * options.height) +
+           " on the screen): play it with TarvPlay FILE DOUBLE, or tarvplay --double";
+}
+
 const char* screenName(Aspect aspect)
 {
     switch (aspect) {
@@ -295,7 +344,8 @@ std::string summary(const Options& options, const Plan& plan, std::int64_t frame
     char tail[128];
     std::snprintf(tail, sizeof tail, ", %lld bytes, %.0f KB/s", static_cast<long long>(bytes), rate);
     return options.output + ": " + frameCount(frames) + " of 320 x " + std::to_string(options.height) + " at " +
-           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail;
+           std::to_string(options.fps) + " fps " + screenName(options.aspect) + ", " + soundText(options, plan) + tail +
+           doubledText(options);
 }
 
 void addCounts(CodingCounts& total, const CodingCounts& frame)
@@ -327,12 +377,21 @@ std::string startText(const Options& options)
 
 int convert(const Options& options)
 {
-    Plan plan = planConversion(options);
-    TarvexSink sink(plan.outputPath, plan.format);
+    MovieInput input = checkInput(options.input);
+    refuseGifSequence(input, options.input);
+    std::string outputPath = checkOutput(options);
+    KeptInputsFolder keptFolder(options);
+    FfmpegPrograms programs = findFfmpegPrograms(options);
+    if (options.verbose && !options.quiet) printLine("ffprobe " + programs.ffprobe + ", ffmpeg " + programs.ffmpeg);
+    MovieFormat format{options.fps, options.height, options.rate, options.channels};
+    // The files are begun before anything is decoded: one that cannot be written ends the run at once.
+    TarvexSink sink(outputPath, format);
     std::optional<ConverterInputs> keptInputs;
-    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, plan.format);
+    if (!options.keepInputs.empty()) keptInputs.emplace(options.keepInputs, format);
+    Plan plan = planConversion(options, programs, input, format);
     Progress progress(plan.expected, !options.quiet && isatty(2));
     PictureStats stats(options.stats ? options.height : 0);
+    OutputLines lines;
     CodingCounts counts;
     std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
@@ -340,7 +399,7 @@ int convert(const Options& options)
             std::optional<double> psnr = framePsnr(slot.squaredError, options.height),
                                   blurred = framePsnr(slot.blurredError, options.height);
             stats.add(psnr, blurred, slot.shownRgb.data(), slot.rgb.data());
-            if (options.verbose) std::cout << frameLine(slot.index, psnr, blurred) << '\n';
+            if (options.verbose) lines.write(frameLine(slot.index, psnr, blurred));
             addCounts(counts, slot.counts);
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
@@ -349,11 +408,17 @@ int convert(const Options& options)
     progress.clear();
     if (frames == 0) throw Failure{options.input + " has no frames to convert" + startText(options)};
     takePendingStopSignal();
-    if (keptInputs) keptInputs->commit();
+    if (keptInputs) {
+        keptInputs->commit();
+        keptFolder.keep();
+    }
     sink.commit();
-    if (!options.quiet) std::cout << summary(options, plan, frames, sink.bytes()) << '\n';
-    if (options.stats) std::cout << stats.summary() << " (" << coderName(options.coder) << " coder)\n";
-    if (options.stats && options.coder != CoderKind::greedy) std::cout << countsText(counts) << '\n';
+    if (!options.quiet) lines.write(summary(options, plan, frames, sink.bytes()));
+    if (options.stats) lines.write(stats.summary() + " (" + coderName(options.coder) + " coder)");
+    if (options.stats && options.coder != CoderKind::greedy) lines.write(countsText(counts));
+    if (lines.error())
+        throw Failure{std::string("cannot write to standard output: ") + std::strerror(lines.error()) + "; " +
+                      options.output + " is written whole"};
     return 0;
 }
 
@@ -363,6 +428,7 @@ const char* signalName(int signal)
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
     }
     return "a signal";
 }
@@ -374,6 +440,7 @@ const char* signalName(int signal)
 int main(int argc, char** argv)
 {
     using namespace tarvmake;
+    openClosedStandardDescriptors();
     CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (auto* text = std::get_if<ShowText>(&line)) {
         std::cout << text->text;
@@ -385,8 +452,6 @@ int main(int argc, char** argv)
     }
     const Options& options = std::get<Options>(line);
     watchStopSignals();
-    // A file size limit then fails the write, which takes the temporary file away, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return convert(options);
     } catch (const Failure& failure) {
@@ -396,5 +461,8 @@ int main(int argc, char** argv)
         printLine(std::string("interrupted by ") + signalName(stopped.signal) + "; " + options.output +
                   " was not written");
         return 128 + stopped.signal;
+    } catch (const std::exception& error) {  // memory, say, that cannot be had
+        printLine(std::string("cannot go on: ") + error.what() + "; " + options.output + " was not written");
+        return 1;
     }
 }

@@ -1,45 +1,20 @@
 #include "tarvmake/temp_file.h"
 
+#include "platform/hidden_temporary.h"
 #include "tarvmake/run_end.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvmake {
 
-namespace {
-
-// A name of the same folder, hidden, that no other file holds.
-std::string temporaryPattern(const std::string& path)
+TempFile::TempFile(const std::string& path) : path_(path)
 {
-    std::filesystem::path p(path);
-    std::string folder = p.parent_path().string();
-    return (folder.empty() ? std::string() : folder + "/") + "." + p.filename().string() + ".tarvmake-XXXXXX";
-}
-
-mode_t creationMode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
-
-TempFile::TempFile(const std::string& path) : path_(path), temporary_(temporaryPattern(path))
-{
-    fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        temporary_.clear();
-        fail(errno);
-    }
-    fchmod(fd_, creationMode());  // as an ordinary new file, not mkstemp's 0600
+    removeAbandonedTemporaries(folderOf(path), "tarvmake");
+    fd_ = createHiddenTemporary(path, "tarvmake", temporary_);
+    if (fd_ < 0) fail(errno);
 }
 
 TempFile::~TempFile()

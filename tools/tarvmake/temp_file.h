@@ -1,6 +1,6 @@
 #pragma once
-// A file written whole under a temporary name in its own folder and renamed
-// to its name when complete, so that the name never shows a cut file. The
+// A file written whole under a hidden temporary name in its own folder
+// (platform/hidden_temporary.h) and renamed to its name when complete. The
 // temporary name goes with the owner unless committed.
 
 #include <cstddef>

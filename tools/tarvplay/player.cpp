@@ -17,6 +17,7 @@
 
 #include "platform/key_poll.h"
 #include "tarvplay/sound_queue.h"
+#include "tarvplay/tarvplay_options.h"
 #include "window/window.h"
 
 #include <SDL.h>
@@ -93,7 +94,8 @@ struct Player {
     RecordBytes record;
     DecodedPicture picture;
     DecodedSound decodedSound;
-    std::uint32_t pixels[rowPixels * maxPictureRows];
+    int lineRepeat;  // the window's rows for each line of the file
+    std::uint32_t pixels[rowPixels * maxPictureRows * mostLineRepeat];
 };
 
 double secondsNow()
@@ -117,9 +119,9 @@ void showFrame(Player& player, std::int64_t frame)
     TarvexFile& tarvex = *player.tarvex;
     readRecord(tarvex, frame, player.record, *player.errors);
     decodePicture(player.record.bytes, tarvex.header, player.picture);
-    for (int y = 0; y < tarvex.header.height; ++y)
+    for (int y = 0; y < tarvex.header.height * player.lineRepeat; ++y)
         for (int x = 0; x < rowPixels; ++x)
-            player.pixels[rowPixels * y + x] = displayPixel(player.picture.rows[y].pixel[x]);
+            player.pixels[rowPixels * y + x] = displayPixel(player.picture.rows[y / player.lineRepeat].pixel[x]);
     player.shown = frame;
     showPixelWindow(player.window, true);
     // Set after the picture, so that whoever reads the title sees that picture.
@@ -164,7 +166,11 @@ void followClock(Player& player)
     double elapsed = secondsNow() - player.runStartTime;
     auto due = player.runStart + static_cast<std::int64_t>(std::floor(elapsed * player.framesPerSecond));
     if (due <= player.shown) return;
-    if (due >= player.frames) return pause(player, true);
+    if (due >= player.frames) {
+        // Late past the end: the last picture still shows, and stays.
+        if (player.shown < player.frames - 1) showFrame(player, player.frames - 1);
+        return pause(player, true);
+    }
     // Late beyond the queued sound (the window was held, the disk slow): start again from here.
     if (due - player.shown > player.soundLead) return startRun(player, player.shown + 1);
     showFrame(player, due);
@@ -239,7 +245,7 @@ void openSound(Player& player, bool withSound)
 
 }  // namespace
 
-void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors)
+void playTarvex(TarvexFile& tarvex, Aspect aspect, int lineRepeat, Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -247,7 +253,8 @@ void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors)
     player->tarvex = &tarvex;
     player->errors = &errors;
     player->frames = tarvex.layout.wholeRecords;
-    if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height, player->pixels,
+    player->lineRepeat = lineRepeat;
+    if (!openPixelWindow(player->window, tarvex.path.c_str(), rowPixels, tarvex.header.height * lineRepeat, player->pixels,
                          WindowShape{pixelAspect(aspect), true})) {
         std::string cause = SDL_GetError();  // none when the X display did not answer or refused
         failOnFile(errors, tarvex.path,

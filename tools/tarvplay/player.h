@@ -9,9 +9,9 @@
 #include "platform/console.h"
 #include "tarvplay/tarvex_file.h"
 
-namespace tarvplay {
-
 #include <string>
+
+namespace tarvplay {
 
 enum class PlayerCommand {
     none,
@@ -36,7 +36,7 @@ double playbackFrameRate(const TarvexFile& tarvex, Console& errors);
 std::string playbackTime(double seconds);
 
 // The window shows the pictures at the shape of the screen they are made
-// for, and takes any size.
-void playTarvex(TarvexFile& tarvex, Aspect aspect, Console& errors);
+// for, each line of the file lineRepeat times, and takes any size.
+void playTarvex(TarvexFile& tarvex, Aspect aspect, int lineRepeat, Console& errors);
 
 }  // namespace tarvplay

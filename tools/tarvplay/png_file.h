@@ -4,6 +4,7 @@
 
 #include "format/screen_aspect.h"
 #include "format/tarvex_decoder.h"
+#include "tarvplay/tarvplay_options.h"
 
 #include <string>
 
@@ -22,14 +23,16 @@ static_assert(widestPng >= pngWidth(Aspect::ntsc) && widestPng >= pngWidth(Aspec
 
 struct RgbPicture {
     int width, height;
-    std::uint8_t bytes[3 * widestPng * 3 * maxPictureRows];  // red, green, blue per pixel, top row first
+    std::uint8_t bytes[3 * widestPng * 3 * mostLineRepeat * maxPictureRows];  // red, green, blue per pixel, top row first
 };
 
-// The display's colours of rows 0 to height - 1 at the screen's shape:
-// each PNG pixel is the colour of the picture's pixel under its centre.
-void displayColours(const DecodedPicture& picture, int height, Aspect aspect, RgbPicture& rgb);
+// The display's colours of rows 0 to height - 1 at the screen's shape, each
+// line lineRepeat times: each PNG pixel is the colour of the picture's pixel
+// under its centre.
+void displayColours(const DecodedPicture& picture, int height, Aspect aspect, int lineRepeat, RgbPicture& rgb);
 
-// False with libpng's reason when the file cannot be written.
+// Written whole under a hidden name and renamed (tarvplay/export_file.h);
+// false with the reason when the file cannot be written.
 bool writePng(const std::string& path, const RgbPicture& rgb, std::string& error);
 
 }  // namespace tarvplay

@@ -1,8 +1,11 @@
 #include "tarvplay/tarvex_exports.h"
 
 #include "output/output_file.h"
+#include "platform/hidden_temporary.h"
 #include "platform/program_end.h"
+#include "platform/stop_signals.h"
 #include "riff/riff_writer.h"
+#include "tarvplay/export_file.h"
 #include "tarvplay/png_file.h"
 #include "tarvplay/progress_bar.h"
 
@@ -96,7 +99,8 @@ struct FrameExport {
 
 }  // namespace
 
-void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, Console& errors)
+void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, int lineRepeat,
+                  Console& errors)
 {
     requirePictureRows(tarvex, errors);
     requireWholeRecords(tarvex, errors);
@@ -107,12 +111,14 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange rang
                        " frames");
     std::int64_t last = range.last == 0 ? frames : std::min(range.last, frames);
     makeFolder(folder, errors);
+    watchStopSignalsInDialog();  // which take away a frame's file that is not whole
+    removeAbandonedTemporaries(folder, "tarvplay");
     auto work = std::make_unique<FrameExport>();
     ProgressBar bar = startProgress(stderr, "frames", last - range.first + 1);
     for (std::int64_t f = range.first - 1; f < last; ++f) {
         readRecord(tarvex, f, work->record, errors);
         decodePicture(work->record.bytes, tarvex.header, work->picture);
-        displayColours(work->picture, tarvex.header.height, aspect, work->rgb);
+        displayColours(work->picture, tarvex.header.height, aspect, lineRepeat, work->rgb);
         std::string path = frameFileName(folder, f + 1, frames), error;
         if (!writePng(path, work->rgb, error)) {
             endProgress(bar);
@@ -153,8 +159,16 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
                              wavDataBytes(tarvex, errors));
 
     auto work = std::make_unique<SoundExport>();
+    // A FIFO or a device (a pipe to a player, /dev/stdout) is written as it
+    // comes; a file under a hidden name until it is whole.
+    struct stat target {};
+    bool straight = stat(wavPath.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+    watchStopSignalsInDialog();
+    if (!straight) removeAbandonedTemporaries(folderOf(wavPath), "tarvplay");
+    ExportFile whole;
     OutputFile wav{};
-    openOutputFile(wav, wavPath, errors, false);
+    if (straight) openOutputFile(wav, wavPath, errors, false);
+    else openOutputDescriptor(wav, whole.create(wavPath), wavPath, errors, false);
     writeOutputBytes(wav, header.data(), header.size());
     std::int64_t frames = tarvex.layout.wholeRecords;
     ProgressBar bar = startProgress(stderr, "sound", frames);
@@ -170,6 +184,7 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
     endProgress(bar);
     finishRecord(wav, errors);
     if (!closeOutputFile(wav, errors)) endProgram(1);
+    if (!straight && !whole.commit()) failOnFile(errors, wavPath, std::string("cannot rename the WAV file to its name: ") + std::strerror(errno));
 }
 
 }  // namespace tarvplay

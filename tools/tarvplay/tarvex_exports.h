@@ -25,8 +25,9 @@ struct FrameRange {
 
 // The PNGs show the pictures at the shape of the screen they are made for,
 // each named by its frame's number. A range that starts past the file's
-// frames ends the run (status 1).
-void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, Console& errors);
+// frames ends the run (status 1). Each line of the file stands lineRepeat times.
+void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, int lineRepeat,
+                  Console& errors);
 
 // An unsigned 8-bit PCM WAV at the sample rate the period gives.
 void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);

@@ -26,10 +26,11 @@ Console consoleOn(std::FILE* out)
 void runMode(const Options& options, TarvexFile& tarvex, Console& out, Console& errors)
 {
     switch (options.mode) {
-    case Mode::play: playTarvex(tarvex, options.aspect, errors); break;
+    case Mode::play: playTarvex(tarvex, options.aspect, options.lineRepeat, errors); break;
     case Mode::info: printInfo(tarvex, out); break;
     case Mode::frames:
-        exportFrames(tarvex, options.target, FrameRange{options.firstFrame, options.lastFrame}, options.aspect, errors);
+        exportFrames(tarvex, options.target, FrameRange{options.firstFrame, options.lastFrame}, options.aspect,
+                     options.lineRepeat, errors);
         break;
     case Mode::wav: exportWav(tarvex, options.target, errors); break;
     case Mode::compare: compareWithMovie(tarvex, options.target, out, errors); break;
@@ -59,6 +60,15 @@ int runOnFile(const Options& options, Console& out, Console& errors)
     return status;
 }
 
+// Lines that did not reach standard output (a full disk, a closed pipe):
+// one line on standard error, and the run fails.
+int checkedOutput(int status, const Console& out, Console& errors)
+{
+    if (!out.writeError) return status;
+    printLine(errors, std::string("cannot write to standard output: ") + std::strerror(out.writeError));
+    return 1;
+}
+
 }  // namespace
 
 }  // namespace tarvplay
@@ -78,11 +88,11 @@ int main(int argc, char** argv)
     }
     if (options.mode == Mode::help) {
         printText(out, usageText);
-        return 0;
+        return checkedOutput(0, out, errors);
     }
     if (options.mode == Mode::version) {
         printLine(out, "tarvplay " TARVPLAY_VERSION);
-        return 0;
+        return checkedOutput(0, out, errors);
     }
-    return runOnFile(options, out, errors);
+    return checkedOutput(runOnFile(options, out, errors), out, errors);
 }

@@ -28,6 +28,8 @@ const char* const usageText =
     "  --aspect SCREEN      the screen the file is made for, as tarvmake's --aspect: pal\n"
     "                       (320 x 256 fills a 4:3 screen), ntsc (320 x 200 fills it) or\n"
     "                       square pixels [pal]; the window and the PNGs show its shape\n"
+    "  --double             show every line twice, as TarvPlay's DOUBLE, for a film made\n"
+    "                       by tarvmake --double; in the window and the PNGs\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -130,6 +132,10 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
             }
             options.file = argument;
             fileGiven = true;
+            continue;
+        }
+        if (argument == "--double") {
+            options.lineRepeat = 2;
             continue;
         }
         if (const SettingOption* setting = findSettingOption(argument)) {
