@@ -96,13 +96,14 @@ long allocationsOfTarvmakeFrames(int frames, bool optimal)
             kept.writeFrame(slot.words.data(), slot.sound.data());
         };
         for (int f = 0; f < frames; ++f) {
-            FrameSlot& slot = ring.nextSlot(write);
-            std::fill(slot.scaled.begin(), slot.scaled.end(), static_cast<std::uint8_t>(f));
-            std::fill(slot.sound.begin(), slot.sound.end(), static_cast<std::uint8_t>(f));
+            FrameSlot* slot;
+            while (!(slot = ring.freeSlot())) write(*ring.takeCoded(true));
+            std::fill(slot->scaled.begin(), slot->scaled.end(), static_cast<std::uint8_t>(f));
+            std::fill(slot->sound.begin(), slot->sound.end(), static_cast<std::uint8_t>(f));
             ring.submit();
-            ring.writeCoded(write, false);
+            while (const FrameSlot* coded = ring.takeCoded(false)) write(*coded);
         }
-        ring.writeCoded(write, true);
+        while (const FrameSlot* coded = ring.takeCoded(true)) write(*coded);
         kept.commit();
         sink.commit();
     }

@@ -154,10 +154,12 @@ std::vector<FrameImage> codeOnThreads(const Options& options, int threads, const
     FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, pictureArea(shape.placement, shape.height), chain); });
     auto keep = [&](const FrameSlot& slot) { coded[static_cast<std::size_t>(slot.index)] = slot.image; };
     for (const RgbFrame& frame : rgb) {
-        ring.nextSlot(keep).scaled = frame;
+        FrameSlot* slot;
+        while (!(slot = ring.freeSlot())) keep(*ring.takeCoded(true));
+        slot->scaled = frame;
         ring.submit();
     }
-    ring.writeCoded(keep, true);
+    while (const FrameSlot* coded = ring.takeCoded(true)) keep(*coded);
     return coded;
 }
 

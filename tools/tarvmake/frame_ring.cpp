@@ -96,20 +96,13 @@ void FrameRing::code(FrameCoder& coder)
     }
 }
 
-FrameSlot& FrameRing::nextSlot(const Writer& write)
+FrameSlot* FrameRing::freeSlot()
 {
-    while (submitted_ - written_ >= static_cast<std::int64_t>(slots_.size()) - 1) {
-        {
-            std::unique_lock lock(mutex_);
-            done_.wait(lock, [this] { return coded(written_); });
-        }
-        write(*slots_[written_ % slots_.size()]);
-        ++written_;
-    }
+    if (submitted_ - written_ >= static_cast<std::int64_t>(slots_.size()) - 1) return nullptr;
     FrameSlot& slot = *slots_[submitted_ % slots_.size()];
     slot.index = submitted_;
     slot.rowsCoded.store(0, std::memory_order_relaxed);
-    return slot;
+    return &slot;
 }
 
 void FrameRing::submit()
@@ -121,17 +114,15 @@ void FrameRing::submit()
     work_.notify_one();
 }
 
-void FrameRing::writeCoded(const Writer& write, bool wait)
+const FrameSlot* FrameRing::takeCoded(bool wait)
 {
-    while (written_ < submitted_) {
-        {
-            std::unique_lock lock(mutex_);
-            if (!wait && !coded(written_)) return;
-            done_.wait(lock, [this] { return coded(written_); });
-        }
-        write(*slots_[written_ % slots_.size()]);
-        ++written_;
+    if (written_ == submitted_) return nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        if (!wait && !coded(written_)) return nullptr;
+        done_.wait(lock, [this] { return coded(written_); });
     }
+    return slots_[written_++ % slots_.size()].get();
 }
 
 }  // namespace tarvmake

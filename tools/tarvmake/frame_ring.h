@@ -53,13 +53,15 @@ public:
     FrameRing(const FrameRing&) = delete;
     FrameRing& operator=(const FrameRing&) = delete;
 
-    using Writer = std::function<void(const FrameSlot&)>;
-    // The slot for the next frame, once the frame that held it is written.
-    FrameSlot& nextSlot(const Writer& write);
+    // The slot for the next frame; null while every slot holds a frame that
+    // is not yet taken by takeCoded.
+    FrameSlot* freeSlot();
     // Hands the filled slot to the coding threads.
     void submit();
-    // Writes the coded frames in order, all of them when waiting.
-    void writeCoded(const Writer& write, bool wait);
+    // The oldest frame handed in and not yet taken, once coded (waiting for
+    // it when `wait`); null when there is none, or without waiting while it is
+    // still being coded. The caller writes it before it asks for a free slot.
+    const FrameSlot* takeCoded(bool wait);
 
 private:
     void code(FrameCoder& coder);

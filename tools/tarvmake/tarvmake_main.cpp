@@ -5,7 +5,7 @@
 //   convertFrames       here                     starts the picture and sound runs of ffmpeg, the coding threads
 //   pictureCommand,     tarvmake/ffmpeg_commands ffmpeg scales to raw 8-bit RGB on one pipe, resamples to
 //   soundCommand                                 unsigned 8-bit samples on the other
-//   FrameRing::nextSlot tarvmake/frame_ring      a free slot, once the frame that held it is written
+//   FrameRing::freeSlot tarvmake/frame_ring      a free slot, once this loop has written the frame that held it
 //   MovieStreams::      tarvmake/ffmpeg_run      the frame's picture and its samples from both pipes, waiting in
 //     readFrame                                  waitForInput (tarvmake/stop_signal_wait) with the stop signals let in
 //   FrameRing::submit,  tarvmake/frame_ring      a coding thread takes the slot
@@ -16,8 +16,8 @@
 //     codeFrame                                  pixel, optimal: RowCoder::codeRow (encoder/row_coder) from the
 //                                                8-bit rows; then packPlaneRow (encoder/bitplane_packer)
 //   measureSlot         tarvmake/frame_ring      with --stats: the shown picture's errors (tarvmake/picture_stats)
-//   FrameRing::         tarvmake/frame_ring      the coded frames in order, to the writer of convert:
-//     writeCoded
+//   FrameRing::         tarvmake/frame_ring      the coded frames handed back in order to convertFrames, which
+//     takeCoded                                  gives each to the writer of convert:
 //   TarvexSink::        tarvmake/tarvex_sink     the samples made signed (signSamples, format/tarvex_format), the
 //     writeRecord                                record in one write to the hidden temporary file (TempFile,
 //                                                tarvmake/temp_file); ConverterInputs::writeFrame with --keep-inputs
@@ -47,6 +47,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -272,7 +273,9 @@ Plan planConversion(const Options& options, const FfmpegPrograms& programs, cons
 // Reads, codes and writes every frame; gives how many. The ring stands
 // before the ffmpeg runs, so that an early end stops ffmpeg first and then
 // lets the threads finish the frames they hold.
-std::int64_t convertFrames(const Options& options, const Plan& plan, const FrameRing::Writer& write)
+using FrameWriter = std::function<void(const FrameSlot&)>;
+
+std::int64_t convertFrames(const Options& options, const Plan& plan, const FrameWriter& write)
 {
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
@@ -287,14 +290,15 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
     std::int64_t frames = 0;
     for (; !plan.limit || frames < *plan.limit; ++frames) {
-        FrameSlot& slot = ring.nextSlot(write);
-        if (!streams.readFrame(slot.scaled.data(), slot.scaled.size(), slot.sound.data(), slot.sound.size())) break;
+        FrameSlot* slot;
+        while (!(slot = ring.freeSlot())) write(*ring.takeCoded(true));
+        if (!streams.readFrame(slot->scaled.data(), slot->scaled.size(), slot->sound.data(), slot->sound.size())) break;
         ring.submit();
-        ring.writeCoded(write, false);
+        while (const FrameSlot* coded = ring.takeCoded(false)) write(*coded);
     }
     if (!plan.limit || frames < *plan.limit) streams.finishPictures();
     streams.end();
-    ring.writeCoded(write, true);
+    while (const FrameSlot* coded = ring.takeCoded(true)) write(*coded);
     return frames;
 }
 
