@@ -549,11 +549,25 @@ std::uint32_t OptimalCoder::codeRow(const RowErrors& errors, int width, CodeRow&
     return total;
 }
 
+// Column x's step of the trace is a function of its state, the two tables
+// before it and the errors of the column before. In a run whose tables
+// repeat (and so do the errors), a column whose state is that of the column
+// after it takes the same step: the same code, and the state stays.
+bool OptimalCoder::repeatsTheStepAfter(int x, int width, Rgb4 state, const ShownRow& shown) const
+{
+    return x >= 2 && x + 1 < width && tables_[x] == tables_[x - 1] && tables_[x - 1] == tables_[x - 2] &&
+           state == shown.pixel[x + 1];
+}
+
 void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes, ShownRow& shown) const
 {
     Rgb4 state = cheapestState(errors, width - 1);
     for (int x = width - 1; x >= 0; --x) {
         shown.pixel[x] = state;
+        if (repeatsTheStepAfter(x, width, state, shown)) {
+            codes.code[x] = codes.code[x + 1];
+            continue;
+        }
         // A base colour loads at no more than the least cost before, below
         // any change.
         if (isBaseColour(state)) {

@@ -81,4 +81,5 @@ private:
 
     const StateTables& tablesBefore(int x) const;
     Rgb4 cheapestState(const RowErrors& errors, int x) const;
+    bool repeatsTheStepAfter(int x, int width, Rgb4 state, const ShownRow& shown) const;
 };
