@@ -375,8 +375,10 @@ TEST_F(AmigaRun, SpaceBarPausesAndGoesOn)
 }
 
 // The frequency of a square wave in one channel of a float WAV of
-// interleaved stereo: its crossings between -0.02 and +0.02 over the time from
-// its first to its last loud sample; 0 when it is silent.
+// interleaved stereo, from the spacing of its crossings between -0.02 and
+// +0.02; 0 when it is silent. The recording runs in real time, and a loaded
+// host drops or pads stretches of it, so only spacings near the median count:
+// a gap is no half-period.
 double toneHz(const Bytes& wav, int channel)
 {
     std::size_t at = 12;
@@ -384,22 +386,28 @@ double toneHz(const Bytes& wav, int channel)
         at += 8 + (wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<std::size_t>(wav[at + 7]) << 24);
     if (at + 8 > wav.size() || wav[22] != 2 || wav[34] != 32) return 0;
     const int rate = wav[24] | wav[25] << 8 | wav[26] << 16;
-    std::vector<float> samples;
-    for (std::size_t i = at + 8 + 4 * static_cast<std::size_t>(channel); i + 4 <= wav.size(); i += 8) {
+    std::vector<std::size_t> spacings;
+    std::size_t lastCrossing = 0;
+    int side = 0;
+    for (std::size_t i = at + 8 + 4 * static_cast<std::size_t>(channel), n = 0; i + 4 <= wav.size(); i += 8, ++n) {
         float value;
         std::memcpy(&value, &wav[i], 4);
-        samples.push_back(value);
-    }
-    std::size_t first = samples.size(), last = 0, crossings = 0;
-    int side = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::fabs(samples[i]) > 0.05f) first = std::min(first, i), last = i;
-        int now = samples[i] > 0.02f ? 1 : samples[i] < -0.02f ? -1 : side;
-        if (side && now != side) ++crossings;
+        int now = value > 0.02f ? 1 : value < -0.02f ? -1 : side;
+        if (side && now != side) {
+            if (lastCrossing) spacings.push_back(n - lastCrossing);
+            lastCrossing = n;
+        }
         side = now;
     }
-    if (last <= first) return 0;
-    return crossings / 2.0 * rate / static_cast<double>(last - first);
+    if (spacings.size() < 16) return 0;
+    std::vector<std::size_t> sorted = spacings;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = static_cast<double>(sorted[sorted.size() / 2]);
+    double sum = 0;
+    std::size_t counted = 0;
+    for (std::size_t spacing : spacings)
+        if (spacing > median * 0.6 && spacing < median * 1.6) sum += static_cast<double>(spacing), ++counted;
+    return rate / (2.0 * sum / static_cast<double>(counted));
 }
 
 // 50 frames in stereo at 22030 Hz on PAL, a tone of 1101 Hz on the left and
