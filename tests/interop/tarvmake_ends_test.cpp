@@ -539,6 +539,43 @@ struct StandInRun {
     std::string clip, bin, fifo;
 };
 
+// The sound's first reading runs beside the pictures: made to wait here
+// until the pictures' run has ended, it finds the gain only once every
+// frame is read, most of them written with silence; their sound then goes
+// into its place, in the records and in the kept inputs' WAV, byte for byte
+// as a run whose gain comes early. (Read one after the other, the first
+// reading would wait for ever.)
+TEST_F(TarvmakeEnds, SoundWhoseGainComesAfterTheLastPictureGoesInPlace)
+{
+    std::string clip = folder + "/clip.mkv", bin = aside + "/bin", fifo = aside + "/fifo";
+    makeClip({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25", "-f", "lavfi", "-i", "sine", "-t", "1", "-c:v",
+              "mpeg4", "-c:a", "mp2", clip});
+    std::filesystem::create_directory(bin);
+    std::string script = "#!/bin/sh\nfor a in \"$@\"; do\n  case $a in\n"
+                         "  f32le) read line <\"$TARVMAKE_TEST_FIFO\"; exec /usr/bin/ffmpeg \"$@\" ;;\n"
+                         "  rgb24) /usr/bin/ffmpeg \"$@\"; status=$?; echo >\"$TARVMAKE_TEST_FIFO\"; exit $status ;;\n"
+                         "  esac\ndone\nexec /usr/bin/ffmpeg \"$@\"\n";
+    writeFileBytes(bin + "/ffmpeg", Bytes(script.begin(), script.end()));
+    chmod((bin + "/ffmpeg").c_str(), 0755);
+    mkfifo(fifo.c_str(), 0600);
+    for (const char* channels : {"--mono", "--stereo"}) {
+        SCOPED_TRACE(channels);
+        // One thread: a few frames are still in the ring when their sound comes, the rest written.
+        auto convert = [&](const std::string& name, const std::vector<std::string>& environment) {
+            ProgramResult run = runTarvmake({"--threads", "1", channels, "--keep-inputs", folder + "/" + name, clip,
+                                             folder + "/" + name + ".trv"},
+                                            environment);
+            EXPECT_EQ(run.status, 0) << run.output;
+        };
+        convert("early", {});
+        convert("late", {"PATH=" + bin + ":/usr/bin:/bin", "TARVMAKE_TEST_FIFO=" + fifo});
+        for (const char* file : {".trv", "/movie.avi", "/sound.wav"})
+            EXPECT_EQ(readFileBytes(folder + "/late" + file), readFileBytes(folder + "/early" + file)) << file;
+        std::filesystem::remove_all(folder + "/early");
+        std::filesystem::remove_all(folder + "/late");
+    }
+}
+
 // Bit n - 1 of a line "Name:\t<hex mask>" of /proc/PID/status.
 bool inSignalMask(pid_t pid, const char* line, int signal)
 {

@@ -86,58 +86,123 @@ void readToEnd(FfmpegRun& run, const std::string& what,
     run.finish(what);
 }
 
-namespace {
-
-// A part of a frame read from one pipe.
-struct Part {
-    FfmpegRun* run;
-    std::uint8_t* into;
-    std::size_t want, got;
-    bool wanted() const { return run && run->output().isOpen() && got < want; }
-    bool read()  // false at the end of the output
-    {
-        ssize_t n = readSome(run->output(), into + got, want - got);
-        if (n <= 0) {
-            run->output().close();
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-        return true;
+bool MovieStreams::Part::read()
+{
+    ssize_t n = readSome(run->output(), into + got, want - got);
+    if (n <= 0) {
+        run->output().close();
+        return false;
     }
-};
+    got += static_cast<std::size_t>(n);
+    return true;
+}
 
-}  // namespace
+MovieStreams::MovieStreams(FfmpegRun& picture, FfmpegRun* sound, std::size_t soundBytes, LateSound late)
+    : picture_(picture), sound_(sound), late_(std::move(late))
+{
+    if (!measuring()) return;
+    levels_.emplace();
+    lateSound_.resize(soundBytes);
+}
+
+void MovieStreams::readOnce(Part* picture, Part& sound)
+{
+    enum Kind { pictureData, soundData, lateData, measureData, messages };
+    pollfd fds[6];
+    Kind kinds[6];
+    FfmpegRun* runs[6];
+    nfds_t count = 0;
+    auto watch = [&](FfmpegRun* run, FileDescriptor& fd, Kind kind) {
+        fds[count] = pollfd{fd.get(), POLLIN, 0};
+        kinds[count] = kind;
+        runs[count++] = run;
+    };
+    if (picture && picture->wanted()) watch(&picture_, picture_.output(), pictureData);
+    if (lateSoundWanted()) watch(sound_, sound_->output(), lateData);
+    else if (!measuring() && sound.wanted()) watch(sound_, sound_->output(), soundData);
+    if (measuring()) watch(late_.measure, late_.measure->output(), measureData);
+    for (FfmpegRun* run : {&picture_, sound_, late_.measure})
+        if (run && run->log().isOpen()) watch(run, run->log(), messages);
+    waitForInput(fds, count);
+    for (nfds_t i = 0; i < count; ++i) {
+        if (!fds[i].revents) continue;
+        switch (kinds[i]) {
+        case pictureData: picture->read(); break;
+        // The sound's end: its run must have ended well (finish reads its messages to their end).
+        case soundData:
+            if (!sound.read()) sound_->finish("ffmpeg could not make the sound");
+            break;
+        case lateData: readLateSound(); break;
+        case measureData: readMeasure(); break;
+        case messages:
+            if (runs[i]->log().isOpen()) runs[i]->readLog();
+            break;
+        }
+    }
+}
+
+// At the first reading's end the gain is known, and the sound's run begins.
+void MovieStreams::readMeasure()
+{
+    std::uint8_t buffer[1 << 14];
+    ssize_t got = readSome(late_.measure->output(), buffer, sizeof buffer);
+    if (got > 0) {
+        levels_->addBytes(buffer, static_cast<std::size_t>(got));
+        return;
+    }
+    late_.measure->output().close();
+    late_.measure->finish("ffmpeg could not read the sound");
+    late_.measure = nullptr;
+    late_.start(*levels_);
+    levels_.reset();
+}
+
+// A sound shorter than the frames leaves the rest of them silent, as they are.
+void MovieStreams::readLateSound()
+{
+    ssize_t got = readSome(sound_->output(), lateSound_.data() + lateGot_, lateSound_.size() - lateGot_);
+    if (got <= 0) {
+        sound_->output().close();
+        if (lateGot_ > 0) {
+            std::memset(lateSound_.data() + lateGot_, 0x80, lateSound_.size() - lateGot_);
+            late_.deliver(lateDone_, lateSound_.data());
+        }
+        lateDone_ = lateFrames_;
+        sound_->finish("ffmpeg could not make the sound");
+        return;
+    }
+    lateGot_ += static_cast<std::size_t>(got);
+    if (lateGot_ < lateSound_.size()) return;
+    late_.deliver(lateDone_++, lateSound_.data());
+    lateGot_ = 0;
+}
 
 bool MovieStreams::readFrame(std::uint8_t* picture, std::size_t pictureBytes, std::uint8_t* sound,
                              std::size_t soundBytes)
 {
     Part parts[2] = {{&picture_, picture, pictureBytes, 0}, {sound_, sound, soundBytes, 0}};
-    while (parts[0].wanted() || parts[1].wanted()) {
-        pollfd fds[4];
-        Part* owners[2] = {};
-        nfds_t count = 0;
-        for (Part& part : parts)
-            if (part.wanted()) {
-                owners[count] = &part;
-                fds[count++] = pollfd{part.run->output().get(), POLLIN, 0};
-            }
-        nfds_t data = count;
-        FfmpegRun* logs[2] = {};
-        for (FfmpegRun* run : {&picture_, sound_})
-            if (run && run->log().isOpen()) {
-                logs[count - data] = run;
-                fds[count++] = pollfd{run->log().get(), POLLIN, 0};
-            }
-        waitForInput(fds, count);
-        // The sound's end: its run must have ended well (finish reads its messages to their end).
-        for (nfds_t i = 0; i < data; ++i)
-            if (fds[i].revents && !owners[i]->read() && owners[i] == &parts[1]) sound_->finish("ffmpeg could not make the sound");
-        for (nfds_t i = data; i < count; ++i)
-            if (fds[i].revents && logs[i - data]->log().isOpen()) logs[i - data]->readLog();
+    for (;;) {
         if (!picture_.output().isOpen() && parts[0].got < pictureBytes) return false;
+        if (parts[0].wanted()) {
+            readOnce(&parts[0], parts[1]);
+        } else if (measuring()) {
+            lateFrames_ = frames_ + 1;  // silence for now
+            break;
+        } else if (lateSoundWanted() || parts[1].wanted()) {
+            readOnce(nullptr, parts[1]);
+        } else {
+            break;
+        }
     }
+    ++frames_;
     std::memset(sound + parts[1].got, 0x80, soundBytes - parts[1].got);  // silence
     return true;
+}
+
+void MovieStreams::finishLateSound()
+{
+    Part none{nullptr, nullptr, 0, 0};
+    while (measuring() || lateSoundWanted()) readOnce(nullptr, none);
 }
 
 void MovieStreams::finishPictures() { picture_.finish("ffmpeg could not make the pictures"); }
@@ -146,6 +211,7 @@ void MovieStreams::end()
 {
     picture_.kill();
     if (sound_) sound_->kill();
+    if (late_.measure) late_.measure->kill();
 }
 
 }  // namespace tarvmake

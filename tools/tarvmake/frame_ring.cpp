@@ -125,4 +125,10 @@ const FrameSlot* FrameRing::takeCoded(bool wait)
     return slots_[written_++ % slots_.size()].get();
 }
 
+FrameSlot* FrameRing::heldSlot(std::int64_t index)
+{
+    if (index < written_ || index >= submitted_) return nullptr;
+    return slots_[index % slots_.size()].get();
+}
+
 }  // namespace tarvmake

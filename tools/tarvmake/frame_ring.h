@@ -62,6 +62,9 @@ public:
     // it when `wait`); null when there is none, or without waiting while it is
     // still being coded. The caller writes it before it asks for a free slot.
     const FrameSlot* takeCoded(bool wait);
+    // The slot of a frame handed in and not yet taken by takeCoded; null for
+    // any other frame.
+    FrameSlot* heldSlot(std::int64_t index);
 
 private:
     void code(FrameCoder& coder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace tarvmake {
 
@@ -27,6 +28,18 @@ void SoundLevels::add(const float* samples, std::size_t n)
         ++counts_[binOf(magnitude)];
     }
     samples_ += static_cast<std::int64_t>(n);
+}
+
+void SoundLevels::addBytes(const std::uint8_t* bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        carried_[carriedBytes_++] = bytes[i];
+        if (carriedBytes_ < sizeof carried_) continue;
+        float sample;
+        std::memcpy(&sample, carried_, sizeof sample);
+        add(&sample, 1);
+        carriedBytes_ = 0;
+    }
 }
 
 double SoundLevels::shareClippedAt(double gain) const

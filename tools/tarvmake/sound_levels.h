@@ -15,6 +15,9 @@ public:
     SoundLevels();
     // Samples as 32-bit floats, full scale 1.
     void add(const float* samples, std::size_t n);
+    // The same as little-endian bytes, in pieces of any length: a sample
+    // cut between two pieces is counted with the second.
+    void addBytes(const std::uint8_t* bytes, std::size_t n);
     double peak() const { return peak_; }
     // The share of the samples beyond full scale once multiplied by gain;
     // exact to a 256th of an octave of level.
@@ -24,6 +27,8 @@ private:
     std::vector<std::int64_t> counts_;  // by the top bits of the magnitude's float form
     std::int64_t samples_ = 0;
     float peak_ = 0;
+    std::uint8_t carried_[sizeof(float)] = {};
+    std::size_t carriedBytes_ = 0;
 };
 
 }  // namespace tarvmake

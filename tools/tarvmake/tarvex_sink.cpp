@@ -43,16 +43,32 @@ TarvexSink::TarvexSink(const std::string& path, const MovieFormat& format)
     file_.write(header.data(), header.size());
 }
 
+void TarvexSink::signBlocks(const std::uint8_t* sound)
+{
+    TarvexHeader header = tarvexHeaderOf(format_);
+    signSamples(sound, header.samplesPerFrame, audioBlockCount(header) == 2, blocks_[0].samples, blocks_[1].samples);
+}
+
 // The record as the format lays it out: the picture, then each audio block.
 void TarvexSink::writeRecord(const FrameImage& image, const std::uint8_t* sound)
 {
     TarvexHeader header = tarvexHeaderOf(format_);
     auto samples = static_cast<std::size_t>(header.samplesPerFrame);
-    signSamples(sound, header.samplesPerFrame, audioBlockCount(header) == 2, blocks_[0].samples, blocks_[1].samples);
+    signBlocks(sound);
     iovec parts[3] = {{const_cast<PlaneRow*>(image.rows), static_cast<std::size_t>(pictureBytes(header))},
                       {blocks_[0].samples, samples},
                       {blocks_[1].samples, samples}};
     file_.write(parts, 1 + audioBlockCount(header));
+}
+
+void TarvexSink::writeSoundAt(std::int64_t frame, const std::uint8_t* sound)
+{
+    TarvexHeader header = tarvexHeaderOf(format_);
+    auto samples = static_cast<std::size_t>(header.samplesPerFrame);
+    signBlocks(sound);
+    std::int64_t at = fileHeaderBytes + frame * recordBytes(header) + pictureBytes(header);
+    for (int block = 0; block < audioBlockCount(header); ++block)
+        file_.writeAt(at + block * static_cast<std::int64_t>(samples), blocks_[block].samples, samples);
 }
 
 namespace {
@@ -125,6 +141,12 @@ void ConverterInputs::writeFrame(const std::uint8_t* words, const std::uint8_t* 
     movie_.write(parts, 2);
     sound_.write(sound, frameSoundBytes(format_));
     ++frames_;
+}
+
+void ConverterInputs::writeSoundAt(std::int64_t frame, const std::uint8_t* sound)
+{
+    auto bytes = frameSoundBytes(format_);
+    sound_.writeAt(firstSampleOffset + frame * static_cast<std::int64_t>(bytes), sound, bytes);
 }
 
 void ConverterInputs::commit()

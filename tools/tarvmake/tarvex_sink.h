@@ -38,10 +38,14 @@ public:
     // The frame's plane rows, top row first, then its sound made signed, the
     // left block before the right.
     void writeRecord(const FrameImage& image, const std::uint8_t* sound);
+    // The sound of a record already written, in its place.
+    void writeSoundAt(std::int64_t frame, const std::uint8_t* sound);
     void commit() { file_.commit(); }
     std::int64_t bytes() const { return file_.size(); }
 
 private:
+    void signBlocks(const std::uint8_t* sound);
+
     TempFile file_;
     MovieFormat format_;
     std::unique_ptr<AudioBlock[]> blocks_;  // left, right
@@ -54,6 +58,8 @@ class ConverterInputs {
 public:
     ConverterInputs(const std::string& folder, const MovieFormat& format);
     void writeFrame(const std::uint8_t* words, const std::uint8_t* sound);
+    // The sound of a frame already written, in its place.
+    void writeSoundAt(std::int64_t frame, const std::uint8_t* sound);
     // Fills in the sizes and the frame count, and renames both.
     void commit();
 

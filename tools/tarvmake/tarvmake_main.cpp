@@ -1,8 +1,9 @@
 // tarvmake: any movie that ffmpeg reads to a Tarvex file. One frame's way,
 // top to bottom:
 //
-//   planConversion      here                     the checks, ffprobe, the placement, the sound's gain, the format
-//   convertFrames       here                     starts the picture and sound runs of ffmpeg, the coding threads
+//   planConversion      here                     the checks, ffprobe, the placement, the format
+//   convertFrames       here                     starts the picture run of ffmpeg, the coding threads and the
+//                                                sound's first reading (its gain), then its sound run
 //   pictureCommand,     tarvmake/ffmpeg_commands ffmpeg scales to raw 8-bit RGB on one pipe, resamples to
 //   soundCommand                                 unsigned 8-bit samples on the other
 //   FrameRing::freeSlot tarvmake/frame_ring      a free slot, once this loop has written the frame that held it
@@ -21,6 +22,8 @@
 //   TarvexSink::        tarvmake/tarvex_sink     the samples made signed (signSamples, format/tarvex_format), the
 //     writeRecord                                record in one write to the hidden temporary file (TempFile,
 //                                                tarvmake/temp_file); ConverterInputs::writeFrame with --keep-inputs
+//   TarvexSink::        tarvmake/tarvex_sink     the sound of the frames written before the gain was known, in
+//     writeSoundAt                               their records' places (MovieStreams::finishLateSound)
 //   TarvexSink::commit  tarvmake/tarvex_sink     after the last frame: the temporary file renamed to OUTPUT
 //
 // Every buffer on that way is in the ring's slots, made before the first
@@ -69,28 +72,6 @@ ProbedMovie probe(const FfmpegPrograms& programs, const MovieInput& input, const
     readToEnd(run, "ffmpeg cannot read " + shown,
               [&text](const std::uint8_t* bytes, std::size_t n) { text.append(reinterpret_cast<const char*>(bytes), n); });
     return parseProbe(text, options.sourceAspect);
-}
-
-// The sound's levels before any gain, read once through.
-SoundLevels measureSound(const FfmpegPrograms& programs, const MovieInput& input, const Options& options,
-                         double first)
-{
-    FfmpegRun run(programs, input.media, options.input, options.verbose);
-    run.start(peakCommand(options, input, first));
-    SoundLevels levels;
-    std::uint8_t carried[4];
-    std::size_t carriedBytes = 0;
-    readToEnd(run, "ffmpeg could not read the sound", [&](const std::uint8_t* bytes, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            carried[carriedBytes++] = bytes[i];
-            if (carriedBytes < 4) continue;
-            float sample;
-            std::memcpy(&sample, carried, 4);
-            levels.add(&sample, 1);
-            carriedBytes = 0;
-        }
-    });
-    return levels;
 }
 
 // The frames the movie has from the start on, no more than --duration asks for.
@@ -168,19 +149,22 @@ std::optional<std::string> clippingWarning(const Options& options, const SoundLe
     return line;
 }
 
-// The gain the sound is written with, from --gain and, with --normalize,
-// its loudest sample; warns when --gain cuts it.
-void settleGain(Plan& plan, const Options& options)
+// Whether the sound is read once before it is written: for --normalize,
+// and for the warning when --gain may cut it.
+bool measuresSound(const Options& options, const Plan& plan)
 {
-    plan.gainDb = options.gainDb;
-    if (!plan.movie.hasSound || (!options.normalize && options.gainDb <= 0)) return;
-    SoundLevels levels = measureSound(plan.programs, plan.input, options, plan.first);
+    return plan.movie.hasSound && (options.normalize || options.gainDb > 0);
+}
+
+// The gain the sound is written with, from --gain and, with --normalize,
+// its loudest sample; the warning when --gain cuts it.
+std::optional<std::string> settleGain(Plan& plan, const Options& options, const SoundLevels& levels)
+{
     if (options.normalize && levels.peak() > 0) {
         plan.normalizingDb = -20 * std::log10(levels.peak());
         plan.gainDb += *plan.normalizingDb;
     }
-    std::optional<std::string> warning = clippingWarning(options, levels, plan.gainDb);
-    if (warning && !options.quiet) printLine("warning: " + *warning);
+    return clippingWarning(options, levels, plan.gainDb);
 }
 
 // The input's own subtitles keep its clock; a file of them counts from
@@ -266,16 +250,24 @@ Plan planConversion(const Options& options, const FfmpegPrograms& programs, cons
         plan.limit = plan.expected;
     }
     checkFitsOneAvi(options, plan.expected);
-    settleGain(plan, options);
+    plan.gainDb = options.gainDb;
     return plan;
 }
 
+// Where the frames go, in the movie's order, and what the conversion says
+// on its way.
+struct FrameOutput {
+    std::function<void(const FrameSlot&)> write;
+    // The sound of a frame already written with silence, for its place.
+    std::function<void(std::int64_t frame, const std::uint8_t* sound)> writeSound;
+    std::function<void(const std::string&)> warn;
+};
+
 // Reads, codes and writes every frame; gives how many. The ring stands
 // before the ffmpeg runs, so that an early end stops ffmpeg first and then
-// lets the threads finish the frames they hold.
-using FrameWriter = std::function<void(const FrameSlot&)>;
-
-std::int64_t convertFrames(const Options& options, const Plan& plan, const FrameWriter& write)
+// lets the threads finish the frames they hold. The sound's first reading
+// runs beside the pictures, which do not wait for the gain it finds.
+std::int64_t convertFrames(const Options& options, Plan& plan, const FrameOutput& output)
 {
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
@@ -285,20 +277,35 @@ std::int64_t convertFrames(const Options& options, const Plan& plan, const Frame
     FfmpegRun pictureRun(plan.programs, ownPicture ? plan.still.media : plan.input.media,
                          ownPicture ? options.picture : options.input, options.verbose);
     FfmpegRun soundRun(plan.programs, plan.input.media, options.input, options.verbose);
+    FfmpegRun measureRun(plan.programs, plan.input.media, options.input, options.verbose);
     pictureRun.start(picturesCommand(options, plan));
-    if (plan.movie.hasSound) soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb));
-    MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr);
+    auto startSound = [&] { soundRun.start(soundCommand(options, plan.input, plan.first, plan.gainDb)); };
+    bool measures = measuresSound(options, plan);
+    if (measures) measureRun.start(peakCommand(options, plan.input, plan.first));
+    else if (plan.movie.hasSound) startSound();
+    LateSound late{measures ? &measureRun : nullptr,
+                   [&](const SoundLevels& levels) {
+                       std::optional<std::string> warning = settleGain(plan, options, levels);
+                       if (warning) output.warn(*warning);
+                       startSound();
+                   },
+                   [&](std::int64_t frame, const std::uint8_t* sound) {
+                       if (FrameSlot* slot = ring.heldSlot(frame)) std::memcpy(slot->sound.data(), sound, soundBytes);
+                       else output.writeSound(frame, sound);
+                   }};
+    MovieStreams streams(pictureRun, plan.movie.hasSound ? &soundRun : nullptr, soundBytes, late);
     std::int64_t frames = 0;
     for (; !plan.limit || frames < *plan.limit; ++frames) {
         FrameSlot* slot;
-        while (!(slot = ring.freeSlot())) write(*ring.takeCoded(true));
+        while (!(slot = ring.freeSlot())) output.write(*ring.takeCoded(true));
         if (!streams.readFrame(slot->scaled.data(), slot->scaled.size(), slot->sound.data(), slot->sound.size())) break;
         ring.submit();
-        while (const FrameSlot* coded = ring.takeCoded(false)) write(*coded);
+        while (const FrameSlot* coded = ring.takeCoded(false)) output.write(*coded);
     }
     if (!plan.limit || frames < *plan.limit) streams.finishPictures();
+    streams.finishLateSound();
     streams.end();
-    while (const FrameSlot* coded = ring.takeCoded(true)) write(*coded);
+    while (const FrameSlot* coded = ring.takeCoded(true)) output.write(*coded);
     return frames;
 }
 
@@ -393,7 +400,8 @@ int convert(const Options& options)
     PictureStats stats(options.stats ? options.height : 0);
     OutputLines lines;
     CodingCounts counts;
-    std::int64_t frames = convertFrames(options, plan, [&](const FrameSlot& slot) {
+    FrameOutput output;
+    output.write = [&](const FrameSlot& slot) {
         sink.writeRecord(slot.image, slot.sound.data());
         if (options.stats) {
             std::optional<double> psnr = framePsnr(slot.squaredError, options.height),
@@ -404,7 +412,17 @@ int convert(const Options& options)
         }
         if (keptInputs) keptInputs->writeFrame(slot.words.data(), slot.sound.data());
         progress.frameDone();
-    });
+    };
+    output.writeSound = [&](std::int64_t frame, const std::uint8_t* sound) {
+        sink.writeSoundAt(frame, sound);
+        if (keptInputs) keptInputs->writeSoundAt(frame, sound);
+    };
+    output.warn = [&](const std::string& warning) {
+        if (options.quiet) return;
+        progress.clear();
+        printLine("warning: " + warning);
+    };
+    std::int64_t frames = convertFrames(options, plan, output);
     progress.clear();
     if (frames == 0) throw Failure{options.input + " has no frames to convert" + startText(options)};
     takePendingStopSignal();
