@@ -185,10 +185,10 @@ bool MovieStreams::readFrame(std::uint8_t* picture, std::size_t pictureBytes, st
         if (!picture_.output().isOpen() && parts[0].got < pictureBytes) return false;
         if (parts[0].wanted()) {
             readOnce(&parts[0], parts[1]);
-        } else if (measuring()) {
-            lateFrames_ = frames_ + 1;  // silence for now
+        } else if (measuring() || lateSoundWanted()) {
+            lateFrames_ = frames_ + 1;  // silence for now: the pictures do not wait for the sound to catch up
             break;
-        } else if (lateSoundWanted() || parts[1].wanted()) {
+        } else if (parts[1].wanted()) {
             readOnce(nullptr, parts[1]);
         } else {
             break;

@@ -54,8 +54,8 @@ void readToEnd(FfmpegRun& run, const std::string& what,
 // Where the sound comes from while the pictures are read. With a first
 // reading (the sound's levels, for its gain), the sound's own run can only
 // begin at that reading's end: the first reading runs beside the pictures,
-// the frames read meanwhile are handed back with silence, and their sound
-// follows, frame by frame, once the sound's run has begun.
+// the frames read meanwhile, and until the sound's run has caught up with
+// them, are handed back with silence, and their sound follows frame by frame.
 struct LateSound {
     FfmpegRun* measure;  // the first reading, started; null when the sound's run starts at once
     // Starts the sound's run from the levels the first reading found.
