@@ -5,6 +5,7 @@
 #include "tarvmake/run_end.h"
 
 #include <string>
+#include <sys/resource.h>
 #include <system_error>
 
 namespace tarvmake {
@@ -15,6 +16,17 @@ namespace {
 // next ones, the writer waits for the oldest and the frame after it still
 // reads it.
 int slotCount(int threads) { return threads + 5; }
+
+constexpr int lowestPriority = 19;
+
+// ffmpeg's decoding sets the pace of a conversion; the ring has room for
+// the frames the coders leave for later, while a coder that takes a
+// processor from ffmpeg delays every frame after it. So each coding thread
+// runs at the lowest priority, on what processor time ffmpeg leaves; when
+// the coders fall behind, the ring fills and ffmpeg waits for them. Linux
+// gives every thread a nice value of its own: the reading thread, and the
+// ffmpeg runs it starts, keep the caller's.
+void giveWayToDecoding() { setpriority(PRIO_PROCESS, 0, lowestPriority); }
 
 FrameRows rowsOf(FrameSlot& slot) { return FrameRows{slot.rgb.data(), slot.shown.data(), &slot.rowsCoded, &slot.image}; }
 
@@ -79,6 +91,7 @@ void FrameRing::stopThreads()
 
 void FrameRing::code(FrameCoder& coder)
 {
+    giveWayToDecoding();
     BlurredError blurred(shape_.measure ? shape_.height : 0);
     std::unique_lock lock(mutex_);
     for (;;) {
