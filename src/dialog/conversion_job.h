@@ -6,6 +6,7 @@
 #include "format/tarvex_format.h"
 #include "output/tarvex_writer.h"
 #include "platform/byte_file.h"
+#include "platform/console.h"
 
 #include <string>
 
@@ -27,6 +28,7 @@ inline TarvexHeader tarvexHeaderOf(const ConversionJob& job)
     return tarvexHeaderFor(job.audio.sampleRate, job.audio.channels, job.video.frameRate, job.video.height);
 }
 
-// Closes every open file; returns the status, turned into 1 when the
-// output's last bytes could not be written.
+// Closes every open file; returns the status, turned into 1 (after the
+// line "cannot write output file PATH: reason") when the output's last
+// bytes could not be written.
 int closeJob(ConversionJob& job, Console& console, int status);

@@ -27,7 +27,7 @@ void printInputFile(const ConversionJob& job, Console& console)
     printEmptyLine(console);
 }
 
-static void printValueLine(Console& console, const char* label, std::int32_t value)
+static void printValueLine(DialogConsole& console, const char* label, std::int32_t value)
 {
     printText(console, label);
     printNumber(console, value);
@@ -35,7 +35,7 @@ static void printValueLine(Console& console, const char* label, std::int32_t val
 }
 
 // A main header's lines up to the value that failed, if one did.
-static void printMainHeader(Console& console, const MainHeader& main, AviFailureKind failure)
+static void printMainHeader(DialogConsole& console, const MainHeader& main, AviFailureKind failure)
 {
     if (failure == AviFailureKind::unusableFrameRate) {
         printLine(console, "FPS: ");
@@ -56,7 +56,7 @@ static void printBitDepth(Console& console, std::int16_t bitDepth)
     if (bitDepth == 16) printLine(console, "15/16");
 }
 
-void readMovieHeader(ConversionJob& job, Console& console, const std::string& fileName)
+void readMovieHeader(ConversionJob& job, DialogConsole& console, const std::string& fileName)
 {
     openForReading(job.avi, fileName);
     AviHeader header = readAviHeader(job.avi);
@@ -69,7 +69,7 @@ void readMovieHeader(ConversionJob& job, Console& console, const std::string& fi
     job.video = header.video;
 }
 
-void openMovie(ConversionJob& job, Console& console)
+void openMovie(ConversionJob& job, DialogConsole& console)
 {
     printInputFile(job, console);
     readMovieHeader(job, console, job.aviPath);
@@ -77,20 +77,20 @@ void openMovie(ConversionJob& job, Console& console)
 
 bool isNo(const Answer& answer) { return answer.item == "n" || answer.item == "N"; }
 
-void confirmMovie(Console& console)
+void confirmMovie(DialogConsole& console)
 {
     printText(console, "Is this correct (y/n) ");
     if (isNo(readAnswer(console))) endProgram(0);
 }
 
 // Asks until a WAV is named whose header can be read.
-static AudioInfo openAudioFile(ConversionJob& job, Console& console, bool stopOnUnusablePath)
+static AudioInfo openAudioFile(ConversionJob& job, DialogConsole& console)
 {
     for (;;) {
         printLine(console, "audio file (must be 8-bit uncompressed WAV)");
         Answer answer = readAnswer(console);
         job.wavPath = answer.item;
-        if (stopOnUnusablePath) stopOnPathProblem(console, job.wavPath);
+        if (console.rules.errorStops) stopOnPathProblem(console, job.wavPath);
         openForReading(job.wav, job.wavPath);
         WavHeader header = readWavHeader(job.wav, job.video.frameRate);
         if (header.failure.kind == WavFailureKind::none) return header.audio;
@@ -100,19 +100,19 @@ static AudioInfo openAudioFile(ConversionJob& job, Console& console, bool stopOn
     }
 }
 
-void askForAudio(ConversionJob& job, Console& console, bool stopOnUnusablePath)
+void askForAudio(ConversionJob& job, DialogConsole& console)
 {
-    job.audio = openAudioFile(job, console, stopOnUnusablePath);
+    job.audio = openAudioFile(job, console);
     printValueLine(console, "samplerate: ", job.audio.sampleRate);
     printValueLine(console, "channels: ", job.audio.channels);
 }
 
-void askForOutput(ConversionJob& job, Console& console, bool errorStops)
+void askForOutput(ConversionJob& job, DialogConsole& console)
 {
     printText(console, "output file ");
     job.outputPath = readAnswer(console).item;
-    if (errorStops) stopOnPathProblem(console, job.outputPath);
+    if (console.rules.errorStops) stopOnPathProblem(console, job.outputPath);
     if (sameFile(job.outputPath, job.avi) || sameFile(job.outputPath, job.wav))
         failWith(console, "output file is the same as an input file: " + job.outputPath);
-    openOutputFile(job.output, job.outputPath, console, errorStops);
+    openOutputFile(job.output, job.outputPath);
 }

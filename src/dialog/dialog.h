@@ -2,7 +2,7 @@
 // The steps of the console dialog that both revisions share.
 
 #include "dialog/conversion_job.h"
-#include "platform/console.h"
+#include "dialog/dialog_console.h"
 
 #include <string>
 #include <string_view>
@@ -17,21 +17,22 @@ std::string joinArguments(int argc, char** argv);
 void printInputFile(const ConversionJob& job, Console& console);
 
 // Opens the AVI under fileName and reads its header with its values.
-void readMovieHeader(ConversionJob& job, Console& console, const std::string& fileName);
+void readMovieHeader(ConversionJob& job, DialogConsole& console, const std::string& fileName);
 
 // "input file: " and the path, then the AVI header with its values.
-void openMovie(ConversionJob& job, Console& console);
+void openMovie(ConversionJob& job, DialogConsole& console);
 
 // "n" or "N", alone after the item rules, is the one answer that says no.
 bool isNo(const Answer& answer);
 
 // "Is this correct (y/n) ": no ends the run (status 0).
-void confirmMovie(Console& console);
+void confirmMovie(DialogConsole& console);
 
 // The WAV question until a RIFF file is named, then its header values.
-void askForAudio(ConversionJob& job, Console& console, bool stopOnUnusablePath);
+// With errorStops a path that cannot name a file is an error stop.
+void askForAudio(ConversionJob& job, DialogConsole& console);
 
-// "output file ": refuses an input file as the output, then opens it emptied.
-// With errorStops (revision 1.01) a path that cannot name a file and every
-// failure of the output come to the platform's error stop.
-void askForOutput(ConversionJob& job, Console& console, bool errorStops);
+// "output file ": refuses an input file as the output, then opens it emptied
+// (WriteFailure when it cannot). With errorStops a path that cannot name a
+// file is an error stop.
+void askForOutput(ConversionJob& job, DialogConsole& console);

@@ -5,6 +5,7 @@
 
 #include "avi/chunk_walk.h"
 #include "dialog/conversion_job.h"
+#include "dialog/dialog_console.h"
 #include "platform/program_end.h"
 #include "platform/stop_signals.h"
 
@@ -13,10 +14,16 @@
 // A read that failed ends the run with "cannot read PATH: reason" (an
 // error stop with errorStops); one that a stop signal ended, with 128 + the
 // signal. Either way the record in progress is never written.
-[[noreturn]] void stopOnReadFailure(const ReadFailure& failure, Console& console, bool errorStops);
+[[noreturn]] void stopOnReadFailure(const ReadFailure& failure, DialogConsole& console);
+
+// A write that failed ends the run with "cannot write output file PATH:
+// reason", as an error stop
+// with errorStops, where a disk that cannot take the bytes is "Disk full";
+// one that a stop signal ended, with 128 + the signal.
+[[noreturn]] void stopOnWriteFailure(const WriteFailure& failure, DialogConsole& console);
 
 template <class Convert>
-int runJob(const std::string& aviPath, Console& console, bool errorStops, Convert&& convert)
+int runJob(const std::string& aviPath, DialogConsole& console, Convert&& convert)
 {
     ConversionJob job{};
     job.aviPath = aviPath;
@@ -26,7 +33,9 @@ int runJob(const std::string& aviPath, Console& console, bool errorStops, Conver
         try {
             convert(job);
         } catch (const ReadFailure& failure) {
-            stopOnReadFailure(failure, console, errorStops);
+            stopOnReadFailure(failure, console);
+        } catch (const WriteFailure& failure) {
+            stopOnWriteFailure(failure, console);
         }
     } catch (const ProgramEnd& end) {
         status = end.status;

@@ -1,6 +1,5 @@
 #include "output/output_file.h"
 
-#include "platform/program_end.h"
 #include "platform/stop_signals.h"
 
 #include <cerrno>
@@ -44,21 +43,15 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
     written = other.written;
     committed = other.committed;
     writeError = other.writeError;
-    errorStops = other.errorStops;
     return *this;
 }
 
-static std::string writeFailureLine(const OutputFile& output, const std::string& reason)
+std::string writeFailureReason(const WriteFailure& failure)
 {
-    return "cannot write output file " + output.path + ": " + reason;
+    return failure.error == ENXIO ? "nothing reads from the FIFO" : std::strerror(failure.error);
 }
 
-[[noreturn]] static void failToWrite(OutputFile& output, Console& console, int error)
-{
-    std::string line = writeFailureLine(output, std::strerror(error));
-    if (!output.errorStops) failWith(console, line);
-    errorStop(console, error == ENOSPC || error == EDQUOT ? "Disk full" : line);
-}
+bool stoppedBySignal(const WriteFailure& failure) { return failure.error == EINTR && stopSignalReceived(); }
 
 // A FIFO is opened without waiting for a reader: with none the open fails
 // at once instead of holding the program for ever.
@@ -69,27 +62,17 @@ static int openEmptied(const std::string& path)
     return fd;
 }
 
-void openOutputFile(OutputFile& output, const std::string& path, Console& console, bool errorStops)
-{
-    int fd = openEmptied(path);
-    if (fd < 0 && errno == ENXIO) {
-        std::string line = "cannot write output file " + path + ": nothing reads from the FIFO";
-        if (errorStops) errorStop(console, line);
-        failWith(console, line);
-    }
-    openOutputDescriptor(output, fd, path, console, errorStops);
-}
+void openOutputFile(OutputFile& output, const std::string& path) { openOutputDescriptor(output, openEmptied(path), path); }
 
-void openOutputDescriptor(OutputFile& output, int fd, const std::string& path, Console& console, bool errorStops)
+void openOutputDescriptor(OutputFile& output, int fd, const std::string& path)
 {
     output = OutputFile{};
     output.path = path;
-    output.errorStops = errorStops;
     std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!stream) {
         int error = errno;
         if (fd >= 0) close(fd);
-        failToWrite(output, console, error);
+        throw WriteFailure{path, error};
     }
     output.file.reset(stream);
     output.made = identityOf(fd);
@@ -107,7 +90,7 @@ void writeOutputBytes(OutputFile& output, const std::uint8_t* bytes, std::size_t
     output.written += static_cast<std::int64_t>(n);
 }
 
-void finishRecord(OutputFile& output, Console& console)
+void finishRecord(OutputFile& output)
 {
     errno = 0;
     if (!output.writeError && std::fflush(output.file.get()) != 0) output.writeError = errno ? errno : EIO;
@@ -116,16 +99,13 @@ void finishRecord(OutputFile& output, Console& console)
         return;
     }
     closeSilently(output);
-    if (output.writeError == EINTR && stopSignalReceived()) endProgram(128 + stopSignalReceived());
-    failToWrite(output, console, output.writeError);
+    throw WriteFailure{output.path, output.writeError};
 }
 
-bool closeOutputFile(OutputFile& output, Console& console)
+std::optional<WriteFailure> closeOutputFile(OutputFile& output)
 {
-    if (!output.file) return true;
+    if (!output.file) return std::nullopt;
     dropUnfinished(output);
-    bool closed = std::fclose(output.file.release()) == 0;
-    int error = errno;
-    if (!closed) printLine(console, writeFailureLine(output, std::strerror(error)));
-    return closed;
+    if (std::fclose(output.file.release()) == 0) return std::nullopt;
+    return WriteFailure{output.path, errno};
 }

@@ -4,13 +4,29 @@
 // The converters' Tarvex files and tarvplay's WAV exports are written so.
 
 #include "platform/byte_file.h"
-#include "platform/console.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+
+// What ended the output: its path and the system's reason (errno's value).
+// ENXIO is the open's report of a FIFO that nothing reads from, EINTR with
+// a stop signal received a write that waited on a reader and was stopped.
+// Each program words it in its own way.
+struct WriteFailure {
+    std::string path;
+    int error;
+};
+
+// The reason as a line gives it after the path: the system's words, or
+// "nothing reads from the FIFO".
+std::string writeFailureReason(const WriteFailure& failure);
+
+// True when a stop signal, not the file, ended the write.
+bool stoppedBySignal(const WriteFailure& failure);
 
 // The output, open from openOutputFile on, closed when it goes. Whatever
 // follows the last whole record is dropped at the close, and a file that
@@ -24,7 +40,6 @@ struct OutputFile {
     off_t written = 0;            // bytes handed to the stream
     off_t committed = 0;          // the end of the last whole record (or of the header)
     int writeError = 0;           // the reason of the first write that failed
-    bool errorStops = false;      // revision 1.01: failures come to the platform's error stop
 
     OutputFile() = default;
     OutputFile(OutputFile&& other) noexcept = default;
@@ -32,23 +47,19 @@ struct OutputFile {
     ~OutputFile();
 };
 
-// Opens the file emptied, for writing from its first byte; a failure is
-// reported with the system's reason and ends the run (status 1), a FIFO
-// that nothing reads among them. With errorStops every failure of the file
-// is an error stop instead, a write that the disk cannot take naming
-// "Disk full".
-void openOutputFile(OutputFile& output, const std::string& path, Console& console, bool errorStops);
+// Opens the file emptied, for writing from its first byte; throws
+// WriteFailure when it cannot, a FIFO that nothing reads among them.
+void openOutputFile(OutputFile& output, const std::string& path);
 
 // The same over a descriptor the caller opened (-1 with errno: the failure);
-// path names it in messages.
-void openOutputDescriptor(OutputFile& output, int fd, const std::string& path, Console& console, bool errorStops);
+// path names it in the failure.
+void openOutputDescriptor(OutputFile& output, int fd, const std::string& path);
 
 void writeOutputBytes(OutputFile& output, const std::uint8_t* bytes, std::size_t n);
 
 // Ends a record: it reaches the file whole, or the file is cut back to the
-// last whole record and the run ends with the reason (128 + the signal when
-// a stop signal ended a write that waited on a reader).
-void finishRecord(OutputFile& output, Console& console);
+// last whole record, closed, and WriteFailure thrown with the reason.
+void finishRecord(OutputFile& output);
 
-// Closes the file; false (after reporting) when its last bytes did not reach it.
-bool closeOutputFile(OutputFile& output, Console& console);
+// Closes the file; the failure when its last bytes did not reach it.
+std::optional<WriteFailure> closeOutputFile(OutputFile& output);

@@ -10,6 +10,6 @@
 
 #include <cstdint>
 
-void writeFileHeader(OutputFile& output, const TarvexHeader& header, Console& console);
+void writeFileHeader(OutputFile& output, const TarvexHeader& header);
 void writePlaneRow(OutputFile& output, const PlaneRow& row);
 void writeAudioBlock(OutputFile& output, const AudioBlock& block, int samples);

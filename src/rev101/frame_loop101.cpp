@@ -20,7 +20,6 @@ namespace {
 // Every buffer of the conversion, set up once before the first chunk.
 struct ScreenPath {
     ConversionJob* job;
-    Console* console;
     FrameScreen* screen;
     RoundingToggles toggles;
     std::int32_t audioOffset;  // the left block's place in the record
@@ -58,16 +57,15 @@ void convertFrameOnScreen(ScreenPath& path, MovieBuffer& movie, std::int32_t chu
     });
     putFrameAudio(path);
     writeFrameRecord(*path.screen, path.job->output, path.recordLength);
-    finishRecord(path.job->output, *path.console);
+    finishRecord(path.job->output);
 }
 
 }  // namespace
 
-LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll& keys)
+LoopEnd runFrameLoop101(ConversionJob& job, FrameScreen& screen, const KeyPoll& keys)
 {
     auto path = std::make_unique<ScreenPath>();
     path->job = &job;
-    path->console = &console;
     path->screen = &screen;
     TarvexHeader header = tarvexHeaderOf(job);
     path->audioOffset = static_cast<std::int32_t>(pictureBytes(header));

@@ -6,8 +6,7 @@
 
 #include "avi/chunk_walk.h"
 #include "dialog/conversion_job.h"
-#include "platform/console.h"
 #include "platform/key_poll.h"
 #include "rev101/frame_screen.h"
 
-LoopEnd runFrameLoop101(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll& keys);
+LoopEnd runFrameLoop101(ConversionJob& job, FrameScreen& screen, const KeyPoll& keys);

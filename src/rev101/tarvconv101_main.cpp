@@ -3,6 +3,6 @@
 int main(int argc, char** argv)
 {
     openClosedStandardDescriptors();
-    Console console = standardConsole(ConsoleStyle::revision101);
+    Console console = standardConsole();
     return runTarvconv101(commandTail(argc, argv), console, nullptr);
 }

@@ -18,9 +18,13 @@ std::string commandTail(int argc, char** argv)
     return tail;
 }
 
+// The BASIC of the DOS platform: a blank behind every number, "Redo from
+// start" for an answer of several items, and its error stop.
+constexpr DialogRules revision101Rules{.blankAfterNumbers = true, .redoOnMoreItems = true, .errorStops = true};
+
 // The capitalised path finds its file whatever the case of the names on
 // disk; the printed line keeps the capitals.
-static void openCapitalisedMovie(ConversionJob& job, Console& console)
+static void openCapitalisedMovie(ConversionJob& job, DialogConsole& console)
 {
     printInputFile(job, console);
     std::string fileName = findIgnoringCase(job.aviPath);
@@ -36,10 +40,10 @@ static void writeFileHeader101(ConversionJob& job, Console& console)
     if (header.period < 0) {
         FileHeader bytes = encodeTarvexHeader(header);
         writeOutputBytes(job.output, bytes.data(), headerOffset::period);
-        finishRecord(job.output, console);
+        finishRecord(job.output);
         errorStop(console, "Illegal function call");
     }
-    writeFileHeader(job.output, header, console);
+    writeFileHeader(job.output, header);
 }
 
 static void checkAudioBlockSize(const ConversionJob& job, Console& console)
@@ -62,13 +66,13 @@ static int pollScreenAndTerminal(void* context)
     return key != noKey ? key : pollTerminalKey(keys.terminal);
 }
 
-static void convert(ConversionJob& job, Console& console, FrameScreen& screen, const KeyPoll* injectedKeys)
+static void convert(ConversionJob& job, DialogConsole& console, FrameScreen& screen, const KeyPoll* injectedKeys)
 {
     printBanner(console, "AVI to Tarvex converter V1.01");
     openCapitalisedMovie(job, console);
     confirmMovie(console);
-    askForAudio(job, console, true);
-    askForOutput(job, console, true);
+    askForAudio(job, console);
+    askForOutput(job, console);
     setUnfinishedOutput(job.outputPath.c_str(), job.output.made);
     writeFileHeader101(job, console);
     watchStopSignalsInConversion();
@@ -79,13 +83,14 @@ static void convert(ConversionJob& job, Console& console, FrameScreen& screen, c
     if (!injectedKeys) startTerminalKeys(terminal, fileno(console.in));
     ScreenKeys keys{&screen, &terminal};
     KeyPoll frameKeys = injectedKeys ? *injectedKeys : KeyPoll{pollScreenAndTerminal, &keys};
-    runFrames([&] { return runFrameLoop101(job, console, screen, frameKeys); });
+    runFrames([&] { return runFrameLoop101(job, screen, frameKeys); });
 }
 
-int runTarvconv101(const std::string& aviPath, Console& console, const KeyPoll* keys)
+int runTarvconv101(const std::string& aviPath, const Console& host, const KeyPoll* keys)
 {
+    DialogConsole console{host, revision101Rules};
     auto screen = std::make_unique<FrameScreen>();  // zeroed: black before the first frame
-    int status = runJob(aviPath, console, true, [&](ConversionJob& job) { convert(job, console, *screen, keys); });
+    int status = runJob(aviPath, console, [&](ConversionJob& job) { convert(job, console, *screen, keys); });
     closeFrameScreen(*screen);
     return status;
 }

@@ -12,4 +12,4 @@ std::string commandTail(int argc, char** argv);
 
 // keys: the frame loop's key source; nullptr reads the keys typed into the
 // frame screen's window and the terminal's.
-int runTarvconv101(const std::string& aviPath, Console& console, const KeyPoll* keys);
+int runTarvconv101(const std::string& aviPath, const Console& host, const KeyPoll* keys);

@@ -28,7 +28,6 @@ namespace {
 // Every buffer of the conversion, set up once before the first chunk.
 struct FramePath {
     ConversionJob* job;
-    Console* console;
     PreviewWindow* preview;
     bool drawing;  // this frame goes to the preview
     RowGroup<hamRowsTogether> rows;
@@ -49,7 +48,7 @@ void writeFrameRecord(FramePath& path)
         writeAudioBlock(job.output, path.left, job.audio.samplesPerFrame);
         if (isStereo(job.audio)) writeAudioBlock(job.output, path.right, job.audio.samplesPerFrame);
     }
-    finishRecord(job.output, *path.console);
+    finishRecord(job.output);
 }
 
 // Without a window the shown colours go nowhere, and the rows are coded
@@ -81,11 +80,10 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
 
 }  // namespace
 
-LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys, PreviewWindow& preview)
+LoopEnd runFrameLoop(ConversionJob& job, const KeyPoll& keys, PreviewWindow& preview)
 {
     auto path = std::make_unique<FramePath>();  // zeroed: a repeated frame before the first is black
     path->job = &job;
-    path->console = &console;
     path->preview = &preview;
     return walkMovieChunks(job.avi, keys, job.video.frameCount,
                            [&path](ByteFile& movie, std::int32_t chunkSize) { convertFrame(*path, movie, chunkSize); });

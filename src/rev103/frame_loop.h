@@ -6,8 +6,7 @@
 
 #include "avi/chunk_walk.h"
 #include "dialog/conversion_job.h"
-#include "platform/console.h"
 #include "platform/key_poll.h"
 #include "preview/preview_window.h"
 
-LoopEnd runFrameLoop(ConversionJob& job, Console& console, const KeyPoll& keys, PreviewWindow& preview);
+LoopEnd runFrameLoop(ConversionJob& job, const KeyPoll& keys, PreviewWindow& preview);

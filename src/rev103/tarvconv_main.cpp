@@ -3,6 +3,6 @@
 int main(int argc, char** argv)
 {
     openClosedStandardDescriptors();
-    Console console = standardConsole(ConsoleStyle::revision103);
+    Console console = standardConsole();
     return runTarvconv(joinArguments(argc, argv), console, nullptr);
 }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-static void askForDithering(ConversionJob& job, Console& console)
+static void askForDithering(ConversionJob& job, DialogConsole& console)
 {
     printText(console, "enable dithering (y/n) ");
     job.dither = !isNo(readAnswer(console));
@@ -24,16 +24,16 @@ static KeyPoll frameKeySource(const KeyPoll* keys, const PreviewWindow& preview,
     return terminalKeyPoll(terminal);
 }
 
-static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
+static void convert(ConversionJob& job, DialogConsole& console, const KeyPoll* keys)
 {
     printBanner(console, "AVI to Tarvex converter V1.03");
     openMovie(job, console);
     confirmMovie(console);
-    askForAudio(job, console, false);
-    askForOutput(job, console, false);
+    askForAudio(job, console);
+    askForOutput(job, console);
     setUnfinishedOutput(job.outputPath.c_str(), job.output.made);
     askForDithering(job, console);
-    writeFileHeader(job.output, tarvexHeaderOf(job), console);
+    writeFileHeader(job.output, tarvexHeaderOf(job));
     watchStopSignalsInConversion();
 
     // The window and the terminal are given back at every end, at once.
@@ -41,10 +41,11 @@ static void convert(ConversionJob& job, Console& console, const KeyPoll* keys)
     openPreview(*preview, job.video.frameCount);
     TerminalKeys terminal;
     PreviewKeys frameKeys{preview.get(), frameKeySource(keys, *preview, terminal, console)};
-    runFrames([&] { return runFrameLoop(job, console, previewKeyPoll(frameKeys), *preview); });
+    runFrames([&] { return runFrameLoop(job, previewKeyPoll(frameKeys), *preview); });
 }
 
-int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* keys)
+int runTarvconv(const std::string& aviPath, const Console& host, const KeyPoll* keys)
 {
-    return runJob(aviPath, console, false, [&](ConversionJob& job) { convert(job, console, keys); });
+    DialogConsole console{host, DialogRules{}};
+    return runJob(aviPath, console, [&](ConversionJob& job) { convert(job, console, keys); });
 }

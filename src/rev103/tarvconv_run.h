@@ -9,4 +9,4 @@
 
 // keys: the frame loop's key source; nullptr reads the keys typed into the
 // preview window, or without one single keys from the console's terminal.
-int runTarvconv(const std::string& aviPath, Console& console, const KeyPoll* keys);
+int runTarvconv(const std::string& aviPath, const Console& host, const KeyPoll* keys);

@@ -53,8 +53,7 @@ long allocationsOfConversion(int frames)
     writeFileBytes(movie, simpleMovie(header, std::vector<Picture>(static_cast<std::size_t>(frames), patternPicture(216, 1))));
     writeFileBytes(sound, wavFile(22050, 2, Bytes(1000, 0x70)));
     std::string answers = "y\n" + sound + "\n" + out + "\ny\n";
-    Console console{fmemopen(answers.data(), answers.size(), "r"), std::fopen("/dev/null", "w"), false, false,
-                    false, false};
+    Console console{fmemopen(answers.data(), answers.size(), "r"), std::fopen("/dev/null", "w"), false, false};
     KeyPoll noKeys{nullptr, nullptr};
     long before = allocations;
     int status = runTarvconv(movie, console, &noKeys);

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "dialog/dialog_console.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +47,13 @@ TEST(TakeFirstItem, CutAfter4096Characters)
 struct MemoryConsole {
     std::string input;
     char printed[4096] = {};
-    Console console;
+    DialogConsole console;
 
-    MemoryConsole(const std::string& text, bool terminal, bool redo) : input(text)
+    MemoryConsole(const std::string& text, bool terminal, bool revision101) : input(text)
     {
-        console = Console{fmemopen(input.data(), input.size(), "r"), fmemopen(printed, sizeof printed, "w"),
-                          terminal, terminal, redo, redo};
+        Console host{fmemopen(input.data(), input.size(), "r"), fmemopen(printed, sizeof printed, "w"), terminal,
+                     terminal};
+        console = DialogConsole{host, DialogRules{.blankAfterNumbers = revision101, .redoOnMoreItems = revision101}};
     }
     ~MemoryConsole()
     {
@@ -87,7 +88,6 @@ TEST(ReadAnswer, TerminalGetsTheMarkAndRevision101RedoesSeveralItems)
 TEST(PrintNumber, BlankForTheSignAndRevision101BlankBehind)
 {
     MemoryConsole plain("", false, false), old("", false, true);
-    old.console.blankAfterNumbers = true;
     for (int value : {25, 0, -167}) {
         printNumber(plain.console, value);
         printNumber(old.console, value);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace testsupport;
@@ -118,30 +119,59 @@ TEST(OutputFileOwner, ClosingKeepsWholeRecordsOnly)
 {
     ScratchFolder space;
     std::string headerless = space.path("headerless.trv"), cut = space.path("cut.trv");
-    std::string noAnswers;
-    Console console{fmemopen(noAnswers.data(), 0, "r"), std::fopen("/dev/null", "w"), false, false, false, false};
     const std::uint8_t bytes[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     {
         OutputFile output;
-        openOutputFile(output, headerless, console, false);
+        openOutputFile(output, headerless);
         writeOutputBytes(output, bytes, 5);
         OutputFile device;
-        openOutputFile(device, "/dev/null", console, false);
+        openOutputFile(device, "/dev/null");
         writeOutputBytes(device, bytes, 5);
     }
     EXPECT_FALSE(fileExists(headerless));
     EXPECT_TRUE(fileExists("/dev/null"));
     {
         OutputFile output;
-        openOutputFile(output, cut, console, false);
+        openOutputFile(output, cut);
         writeOutputBytes(output, bytes, 14);
-        finishRecord(output, console);
+        finishRecord(output);
         writeOutputBytes(output, bytes, 20);
         OutputFile moved = std::move(output);
     }
     EXPECT_EQ(readFileBytes(cut), Bytes(bytes, bytes + 14));
-    std::fclose(console.in);
-    std::fclose(console.out);
+}
+
+// A failure of the output comes back as its path and the system's reason,
+// from the open or from the record that did not reach the file; the words
+// are the programs' own.
+TEST(OutputFileOwner, FailuresComeAsPathAndReason)
+{
+    ScratchFolder space;
+    std::string fifo = space.path("fifo"), missing = space.path("missing/out.trv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int error;
+        const char* reason;
+    };
+    const Case table[] = {{fifo, ENXIO, "nothing reads from the FIFO"},
+                          {missing, ENOENT, "No such file or directory"},
+                          {"/dev/full", ENOSPC, "No space left on device"}};
+    const std::uint8_t header[14] = {};
+    for (const Case& c : table) {
+        try {
+            OutputFile output;
+            openOutputFile(output, c.path);
+            writeOutputBytes(output, header, sizeof header);
+            finishRecord(output);
+            ADD_FAILURE() << c.path << " took the record";
+        } catch (const WriteFailure& failure) {
+            EXPECT_EQ(failure.path, c.path);
+            EXPECT_EQ(failure.error, c.error) << c.path;
+            EXPECT_EQ(writeFailureReason(failure), c.reason);
+            EXPECT_FALSE(stoppedBySignal(failure));
+        }
+    }
 }
 
 }  // namespace

@@ -356,7 +356,7 @@ Bytes convertInProcess(const std::vector<int>& keys, int frames)
     std::string answers = "y\n" + sound + "\n" + out + "\nn\n";
     char printed[4096] = {};
     Console console{fmemopen(answers.data(), answers.size(), "r"), fmemopen(printed, sizeof printed, "w"), false,
-                    false, false, false};
+                    false};
     ScriptedKeys script{keys};
     KeyPoll poll{nextScriptedKey, &script};
     EXPECT_EQ(runTarvconv(movie, console, &poll), 0);

@@ -1,4 +1,4 @@
-// Faults from outside the files' contents: reads that fail, a file-size
+// Faults from outside the files' contents: reads and writes that fail, a file-size
 // limit, a console that goes away, a disk that takes nothing, inputs that
 // stall, standard descriptors left closed, endless answer lines. Each run
 // ends with its status and its line, and leaves whole records or nothing.
@@ -59,6 +59,8 @@ bool endsWith(const std::string& text, const std::string& end)
 enum class Fault {
     movieReadFails,   // the movie's reads from the count-th on fail (EIO)
     soundReadFails,   // the same for the WAV
+    outputWriteFails, // the output's writes from the count-th on fail (EIO)
+    outputOverQuota,  // the same with EDQUOT: revision 1.01 takes it for a full disk
     fileSizeLimit,    // no file may grow beyond count bytes
     consoleCloses,    // the console's reader is gone before the first line: every print fails
     fullDisk,         // the output is /dev/full
@@ -111,15 +113,25 @@ const FaultCase faultCases[] = {
      "cannot write output file @: nothing reads from the FIFO", unchanged},
     {"101_fifo_without_reader", rev101, Fault::fifoWithoutReader, 0, 1,
      "cannot write output file @: nothing reads from the FIFO", unchanged},
+    {"103_header_write_fails", rev103, Fault::outputWriteFails, 1, 1, "cannot write output file @: Input/output error",
+     absent},
+    {"101_header_write_fails", rev101, Fault::outputWriteFails, 1, 1, "cannot write output file @: Input/output error",
+     absent},
+    {"103_second_record_over_quota", rev103, Fault::outputOverQuota, 3, 1,
+     "cannot write output file @: Disk quota exceeded", 1},
+    {"101_second_record_over_quota", rev101, Fault::outputOverQuota, 3, 1, "Disk full", 1},
 };
 
-// strace fails the chosen reads of one file: a real read error, where no
-// test file could give one. (The leak check of a sanitized build cannot run
-// under a tracer.)
-std::vector<std::string> failingReads(const std::string& path, long from, const std::string& program)
+// strace fails the chosen reads or writes of one file (a header and each
+// record reach the output in one write): a real error, where no test file
+// could give one. (The leak check of a sanitized build cannot run under a
+// tracer.)
+std::vector<std::string> failingCalls(const std::string& path, const char* call, const char* error, long from,
+                                      const std::string& program)
 {
-    return {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", path, "-e", "trace=read",
-            "-e", "inject=read:error=EIO:when=" + std::to_string(from) + "+", program};
+    std::string injected = std::string("inject=") + call + ":error=" + error + ":when=" + std::to_string(from) + "+";
+    return {"-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", path, "-e",
+            std::string("trace=") + call, "-e", injected, program};
 }
 
 bool straceTraces()
@@ -178,7 +190,9 @@ TEST_P(Faults, EndWithTheirStatusAndLineAndWholeRecords)
 {
     const FaultCase& c = GetParam();
     bool readFault = c.fault == Fault::movieReadFails || c.fault == Fault::soundReadFails;
-    if (readFault && !straceTraces()) GTEST_SKIP() << "strace cannot trace here (no ptrace), so no read can be failed";
+    bool writeFault = c.fault == Fault::outputWriteFails || c.fault == Fault::outputOverQuota;
+    if ((readFault || writeFault) && !straceTraces())
+        GTEST_SKIP() << "strace cannot trace here (no ptrace), so no call can be failed";
     Files files;
     std::string output = files.out, failing = files.out;
     if (c.fault == Fault::fullDisk) output = failing = "/dev/full";
@@ -190,9 +204,10 @@ TEST_P(Faults, EndWithTheirStatusAndLineAndWholeRecords)
 
     std::string program = c.program;
     std::vector<std::string> arguments{files.movie};
-    if (readFault) {
-        failing = c.fault == Fault::movieReadFails ? files.movie : files.sound;
-        arguments = failingReads(failing, c.count, program);
+    if (readFault) failing = c.fault == Fault::movieReadFails ? files.movie : files.sound;
+    if (readFault || writeFault) {
+        const char* error = c.fault == Fault::outputOverQuota ? "EDQUOT" : "EIO";
+        arguments = failingCalls(failing, readFault ? "read" : "write", error, c.count, program);
         arguments.push_back(files.movie);
         program = findProgram("strace");
     }

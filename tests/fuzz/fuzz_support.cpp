@@ -57,8 +57,7 @@ void writeFuzzFile(const std::string& path, const std::uint8_t* data, std::size_
 
 Console fuzzConsole(std::string& answers)
 {
-    return Console{fmemopen(answers.data(), answers.size(), "r"), std::fopen("/dev/null", "w"), false, false,
-                   false, false};
+    return Console{fmemopen(answers.data(), answers.size(), "r"), std::fopen("/dev/null", "w"), false, false};
 }
 
 void closeFuzzConsole(Console& console)

@@ -43,7 +43,7 @@ inline constexpr std::size_t runSettingsBytes = 6;
 // Writes the rest as the movie, the WAV the settings ask for, answers the
 // dialog (the dithering question when asksDithering), runs it under the
 // output limit and checks its end.
-using WholeRun = int (*)(const std::string& moviePath, Console& console, const KeyPoll* keys);
+using WholeRun = int (*)(const std::string& moviePath, const Console& console, const KeyPoll* keys);
 void fuzzWholeRun(const std::uint8_t* data, std::size_t size, bool asksDithering, WholeRun run);
 
 // Aborts unless the status is 0 or 1 and the output, if any, is a header

@@ -7,6 +7,7 @@
 // the bytes are the file itself.
 
 #include "fuzz_support.h"
+#include "output/output_file.h"
 #include "platform/program_end.h"
 #include "tarvplay/tarvex_exports.h"
 #include "tarvplay/tarvex_file.h"
@@ -81,6 +82,8 @@ int runStep(TarvexFile& tarvex, Console& console, void (*step)(TarvexFile&, Cons
         return 0;
     } catch (const ProgramEnd& end) {
         return end.status;
+    } catch (const WriteFailure&) {  // as tarvplay ends on one
+        return 1;
     }
 }
 

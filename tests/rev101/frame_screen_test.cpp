@@ -72,12 +72,11 @@ Bytes assembleRecord(FrameScreen& screen, int height, int channels, int samples)
 
     ScratchFolder folder;
     std::string path = folder.path("record.bin");
-    Console console = standardConsole(ConsoleStyle::revision101);
     OutputFile output{};
-    openOutputFile(output, path, console, true);
+    openOutputFile(output, path);
     writeFrameRecord(screen, output, static_cast<std::int32_t>(recordBytes(header)));
-    finishRecord(output, console);
-    closeOutputFile(output, console);
+    finishRecord(output);
+    closeOutputFile(output);
     return readFileBytes(path);
 }
 

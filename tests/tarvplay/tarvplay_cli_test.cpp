@@ -592,3 +592,32 @@ TEST(TarvplayExports, StandardOutputThatFailsEndsWithOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A WAV that cannot be written, straight to a device or under its hidden
+// name: status 1, the reason on standard error, and no file left behind.
+TEST(TarvplayExports, AWavThatCannotBeWrittenEndsWithOne)
+{
+    const TarvexHeader header{320, 447, 1, 2, 320};  // records of 800 bytes
+    ScratchFolder scratch;
+    std::string path = scratch.path("film.trv"), wav = scratch.path("out.wav");
+    ASSERT_TRUE(writeFileBytes(path, tarvexFile(header, recordsOf(2 * 800))));
+    struct Case {
+        std::vector<std::string> command;
+        std::string line;
+    };
+    const Case table[] = {
+        {{TARVPLAY_PATH, "--wav", "/dev/full", path}, "cannot write output file /dev/full: No space left on device\n"},
+        {{"/bin/sh", "-c", "ulimit -f 1; exec \"$@\"", "sh", TARVPLAY_PATH, "--wav", wav, path},  // 512 bytes
+         "cannot write output file " + wav + ": File too large\n"},
+    };
+    for (const Case& c : table) {
+        ProgramResult run = runProgram(c.command[0], {c.command.begin() + 1, c.command.end()}, "", 10);
+        EXPECT_EQ(run.status, 1) << c.line;
+        EXPECT_EQ(run.output, c.line);
+        EXPECT_EQ(folderEntries(scratch.folder, true), std::vector<std::string>{"film.trv"});
+    }
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 
 #include "audio/wav_reader.h"
 #include "format/tarvex_format.h"
-#include "output/tarvex_writer.h"
 #include "riff/riff_writer.h"
 #include "tarvmake/run_end.h"
 

@@ -2,7 +2,6 @@
 
 #include "output/output_file.h"
 #include "platform/hidden_temporary.h"
-#include "platform/program_end.h"
 #include "platform/stop_signals.h"
 #include "riff/riff_writer.h"
 #include "tarvplay/export_file.h"
@@ -14,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tarvplay {
@@ -73,6 +73,11 @@ void printInfo(const TarvexFile& tarvex, Console& out)
                                                : "beyond a stock machine: " + beyond));
 }
 
+std::string cannotWriteLine(const std::string& path, const std::string& reason)
+{
+    return "cannot write output file " + path + ": " + reason;
+}
+
 std::string frameFileName(const std::string& folder, std::int64_t number, std::int64_t last)
 {
     std::size_t digits = std::max<std::size_t>(6, std::to_string(last).size());
@@ -122,7 +127,7 @@ void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange rang
         std::string path = frameFileName(folder, f + 1, frames), error;
         if (!writePng(path, work->rgb, error)) {
             endProgress(bar);
-            failWith(errors, "cannot write output file " + path + ": " + error);
+            failWith(errors, cannotWriteLine(path, error));
         }
         showProgress(bar, f + 2 - range.first);
     }
@@ -167,8 +172,8 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
     if (!straight) removeAbandonedTemporaries(folderOf(wavPath), "tarvplay");
     ExportFile whole;
     OutputFile wav{};
-    if (straight) openOutputFile(wav, wavPath, errors, false);
-    else openOutputDescriptor(wav, whole.create(wavPath), wavPath, errors, false);
+    if (straight) openOutputFile(wav, wavPath);
+    else openOutputDescriptor(wav, whole.create(wavPath), wavPath);
     writeOutputBytes(wav, header.data(), header.size());
     std::int64_t frames = tarvex.layout.wholeRecords;
     ProgressBar bar = startProgress(stderr, "sound", frames);
@@ -182,8 +187,9 @@ void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors)
         showProgress(bar, f + 1);
     }
     endProgress(bar);
-    finishRecord(wav, errors);
-    if (!closeOutputFile(wav, errors)) endProgram(1);
+    finishRecord(wav);
+    if (std::optional<WriteFailure> failure = closeOutputFile(wav))
+        failWith(errors, cannotWriteLine(failure->path, writeFailureReason(*failure)));
     if (!straight && !whole.commit()) failOnFile(errors, wavPath, std::string("cannot rename the WAV file to its name: ") + std::strerror(errno));
 }
 

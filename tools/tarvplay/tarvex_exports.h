@@ -29,7 +29,11 @@ struct FrameRange {
 void exportFrames(TarvexFile& tarvex, const std::string& folder, FrameRange range, Aspect aspect, int lineRepeat,
                   Console& errors);
 
-// An unsigned 8-bit PCM WAV at the sample rate the period gives.
+// An unsigned 8-bit PCM WAV at the sample rate the period gives; a write
+// that fails throws WriteFailure (output/output_file.h).
 void exportWav(TarvexFile& tarvex, const std::string& wavPath, Console& errors);
+
+// "cannot write output file PATH: reason": the line of an export that fails.
+std::string cannotWriteLine(const std::string& path, const std::string& reason);
 
 }  // namespace tarvplay

@@ -1,6 +1,7 @@
 // tarvplay: plays, inspects and decodes Tarvex files on a PC, the way a
 // HAM6 player on the hardware reads them.
 
+#include "output/output_file.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "platform/stop_signals.h"
@@ -20,7 +21,7 @@ constexpr int usageStatus = 2;
 
 Console consoleOn(std::FILE* out)
 {
-    return Console{stdin, out, isatty(STDIN_FILENO) == 1, isatty(fileno(out)) == 1, false, false};
+    return Console{stdin, out, isatty(STDIN_FILENO) == 1, isatty(fileno(out)) == 1};
 }
 
 void runMode(const Options& options, TarvexFile& tarvex, Console& out, Console& errors)
@@ -55,6 +56,9 @@ int runOnFile(const Options& options, Console& out, Console& errors)
     } catch (const ReadFailure& failure) {
         printLine(errors, failure.path + ": cannot read: " + std::strerror(failure.error));
         status = 1;
+    } catch (const WriteFailure& failure) {
+        status = stoppedBySignal(failure) ? 128 + stopSignalReceived() : 1;
+        if (status == 1) printLine(errors, cannotWriteLine(failure.path, writeFailureReason(failure)));
     }
     closeTarvexFile(tarvex);
     return status;
