@@ -194,10 +194,10 @@ void columnSteps(const SourceRow& row, std::uint8_t (&step)[rowPixels])
     }
 }
 
-// Which columns are near a strong edge, as addSteadyTerm says: a run of
-// equal pixels is when its first column lies within edgeReach past an
-// edge (one going right) or its last within edgeReach before one (going
-// left).
+// Which columns are near a strong edge, as addSteadyTerm finds them: a run
+// of equal pixels is near when its first column lies within edgeReach past
+// an edge (the pass going right) or its last within edgeReach before one
+// (the pass going left).
 void markNearEdges(const SourceRow& row, bool (&nearEdge)[rowPixels])
 {
     std::uint8_t step[rowPixels];
@@ -219,7 +219,8 @@ void markNearEdges(const SourceRow& row, bool (&nearEdge)[rowPixels])
 
 // One pass: each column's plain lines from the target, the term's from the
 // row's move and what was shown; the line of zeros where the row moved, by
-// a mask rather than a branch, as still and moved columns mix at random in noise.
+// a mask rather than a branch, as still and moved columns mix at random in
+// noise.
 template <SourceDepth Depth, std::size_t Targets>
 void copySteadyErrors(const std::array<std::array<std::uint16_t, 16>, Targets>& plain, const SteadyTerm& steady,
                       const SourceRow& target, const SourceRow& row, const RowBefore& before, RowErrors& errors)
