@@ -27,7 +27,7 @@ const char* coderName(CoderKind kind)
 
 RowCoder::RowCoder(CoderKind kind, const CoderSettings& settings)
     : kind_(kind), settings_(settings),
-      steady_(settings.steady > 0 ? std::make_unique<SteadyErrors>(SourceDepth::eightBits, settings.steady) : nullptr),
+      steady_(settings.steady > 0 ? std::make_unique<SteadyTerm>(SourceDepth::eightBits, settings.steady) : nullptr),
       errors_(std::make_unique<RowErrors>()),
       optimal_(kind == CoderKind::optimal ? std::make_unique<OptimalCoder>() : nullptr)
 {

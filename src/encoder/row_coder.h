@@ -60,7 +60,7 @@ public:
 private:
     CoderKind kind_;
     CoderSettings settings_;
-    std::unique_ptr<SteadyErrors> steady_;  // with a steady term
+    std::unique_ptr<SteadyTerm> steady_;  // with a steady term
     std::unique_ptr<RowErrors> errors_;
     std::unique_ptr<OptimalCoder> optimal_;
     // The diffusion's row above: its remaining error per component, and its y.

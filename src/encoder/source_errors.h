@@ -67,20 +67,32 @@ void rowErrors(const SourceRow& row, RowErrors& errors);
 // column whose source moved by less than `stillBelow` in every component
 // since the frame before (8 on 8 bits, 1 on 5), each component's errors
 // gain weight x the squared distance of the value to the one the display
-// showed there in that frame, on the scale of componentError. It stays a
-// sum of one term per component, as the coders' costs must. A cost is kept
-// at most maxComponentCost, so that a pixel's still fits 14 bits.
+// showed there in that frame moved by as much as the source component moved,
+// on the scale of componentError. What it holds is the change of the shown
+// colour that the source's own change does not ask for: a slow fade or a
+// slow pan moves the shown colours with it, noise does not. Within
+// `edgeReach` columns of a strong edge along the row, where a HAM6 row's
+// fringes form and re-form from frame to frame, the weight is
+// `edgeWeightFactor` times as much, and along all of a run of equal pixels
+// of which one column is that near: a run's errors stay equal from column
+// to column, as the optimal coder's shared tables need. It stays a sum of
+// one term per component, as the coders' costs must. A cost is kept at
+// most maxComponentCost, so that a pixel's still fits 14 bits.
 inline constexpr int maxComponentCost = ((1 << 14) - 1) / 3;
 static_assert(maxPixelError <= 3 * maxComponentCost);
 
 constexpr int stillBelow(SourceDepth depth) { return depth == SourceDepth::eightBits ? 8 : 1; }
 
-// [value shown before][value]: the steady term at a weight.
-struct SteadyLines {
-    alignas(32) std::uint16_t line[16][16];
-};
+// A strong edge lies between two neighbouring columns whose source differs
+// by at least this much in some component (64 on 8 bits, 8 on 5).
+constexpr int strongEdgeStep(SourceDepth depth) { return depth == SourceDepth::eightBits ? 64 : 8; }
+inline constexpr int edgeReach = 3;
+inline constexpr int edgeWeightFactor = 8;
 
-SteadyLines steadyLines(SourceDepth depth, double weight);
+// The term at a weight for a component shown before at `shownBefore`
+// whose source moved by `moved` (less than stillBelow either way), at
+// `value`; at most maxComponentCost.
+std::uint16_t steadyCost(SourceDepth depth, double weight, int shownBefore, int moved, int value);
 
 // The frame before at a row: its source and what the display showed.
 struct RowBefore {
@@ -88,18 +100,26 @@ struct RowBefore {
     const Rgb4* shown;  // 320 colours
 };
 
-// Adds the steady term to the errors of a row whose source is `row`: the
-// plain form, which the coders' own is checked against.
-void addSteadyTerm(const SteadyLines& lines, const SourceRow& row, const RowBefore& before, RowErrors& errors);
+// Adds the steady term at a weight to the errors of a row whose source is
+// `row`: the plain form, which the coders' own is checked against.
+void addSteadyTerm(double weight, const SourceRow& row, const RowBefore& before, RowErrors& errors);
 
-// The errors with the steady term already added, for every target and every
-// value shown before (128 KiB on 8 bits), so that a still column's errors
-// are copies of a line as a moved one's are.
-class SteadyErrors {
+// The term's 16 costs for each weight (away from an edge and near one),
+// value shown before and move of the source (15 KiB on 8 bits), so that a
+// column's term is a line to add: none where the source moved.
+class SteadyTerm {
 public:
-    SteadyErrors(SourceDepth depth, double weight);
+    SteadyTerm(SourceDepth depth, double weight);
     SourceDepth depth() const { return depth_; }
-    const std::uint16_t* line(int target, int shownBefore) const { return lines_[16 * target + shownBefore].data(); }
+
+    // Where a still column's line is: `moved` is less than `stillBelow`
+    // either way. The first line, all 0, is for a column whose source moved.
+    static constexpr int lineIndex(int stillBelow, bool nearEdge, int shownBefore, int moved)
+    {
+        return (nearEdge * 16 + shownBefore) * (2 * stillBelow - 1) + moved + stillBelow;
+    }
+    static constexpr int lineCount(int stillBelow) { return lineIndex(stillBelow, true, 15, stillBelow - 1) + 1; }
+    const std::array<std::uint16_t, 16>* lines() const { return lines_.data(); }
 
 private:
     SourceDepth depth_;
@@ -108,9 +128,9 @@ private:
 
 // The errors of `target` (the row's source, or the source with the error
 // diffused from the row above) with the steady term where `row` stayed
-// still: rowErrors and addSteadyTerm in one pass. The table's depth is the
+// still: rowErrors and addSteadyTerm in one pass. The term's depth is the
 // rows'.
-void steadyRowErrors(const SteadyErrors& steady, const SourceRow& target, const SourceRow& row, const RowBefore& before,
+void steadyRowErrors(const SteadyTerm& steady, const SourceRow& target, const SourceRow& row, const RowBefore& before,
                      RowErrors& errors);
 
 // The error of showing the colour at a column.

@@ -27,8 +27,9 @@ bool openPreview(PreviewWindow& preview, std::int32_t frameCount)
 
 // Only a newly drawn frame is shown, and the title follows the showings,
 // so it never costs more than they do.
-static void showPreview(PreviewWindow& preview)
+void afterPreviewFrame(PreviewWindow& preview)
 {
+    ++preview.framesShown;
     if (!preview.drawnSinceShown || !showPixelWindow(preview.window, false)) return;
     preview.drawnSinceShown = false;
     if (preview.titleFrames == preview.framesShown) return;
@@ -39,7 +40,6 @@ static void showPreview(PreviewWindow& preview)
 int pollPreviewKeys(void* previewKeys)
 {
     auto& keys = *static_cast<PreviewKeys*>(previewKeys);
-    showPreview(*keys.preview);
     return keys.keys.next ? pollKey(keys.keys) : pollWindowKey(keys.preview->window);
 }
 

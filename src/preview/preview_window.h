@@ -39,7 +39,7 @@ inline bool previewIsOpen(const PreviewWindow& preview) { return windowIsOpen(pr
 
 // Whether the frame about to be coded is drawn: only when a showing is due,
 // so a conversion much faster than the screen does not draw pictures nobody
-// sees; the next key poll then shows it.
+// sees; afterPreviewFrame then shows it.
 inline bool startPreviewFrame(PreviewWindow& preview)
 {
     bool draws = windowShowDue(preview.window);
@@ -55,17 +55,18 @@ inline std::uint32_t* previewRow(PreviewWindow& preview, int y)
 }
 
 // Called for every coded pixel, so it stays inline and draws into memory
-// only; the window shows the memory when the frame loop polls its keys.
+// only; the window shows the memory once the frame is done.
 inline void showPixel(std::uint32_t* row, int x, Rgb4 c)
 {
     if (row) row[x] = previewColour(c);
 }
 
-inline void countPreviewFrame(PreviewWindow& preview) { ++preview.framesShown; }
+// The last step of every frame: the frame counted, and what was drawn
+// shown (at most 25 times a second) with the count in the title.
+void afterPreviewFrame(PreviewWindow& preview);
 
-// The frame loop's key poll while the preview may be up: every poll shows
-// what was drawn (at most 25 times a second), then gives the next key
-// of `keys`, or of the window when `keys` has no source.
+// The frame loop's key poll while the preview may be up: the next key of
+// `keys`, or of the window when `keys` has no source.
 struct PreviewKeys {
     PreviewWindow* preview;
     KeyPoll keys;

@@ -2,7 +2,9 @@
 // but for these steps: the movie is read through MovieBuffer, the rows are
 // rounded by reduceRowAlternating (encoder/alternating_rounding), and every
 // packed row and the sound go straight into the frame screen's memory
-// (putPlaneRow, putSamples), from which writeFrameRecord writes the record.
+// (putPlaneRow, putSamples), from which writeFrameRecord writes the record;
+// afterScreenFrame then shows the screen (rev101/frame_screen) in its
+// window, where 1.03 shows its preview.
 
 #include "rev101/frame_loop101.h"
 
@@ -43,7 +45,7 @@ void putFrameAudio(ScreenPath& path)
 }
 
 // One frame chunk: its rows coded into the screen, its sound behind them,
-// the record written from the screen.
+// the record written from the screen, the screen shown.
 void convertFrameOnScreen(ScreenPath& path, MovieBuffer& movie, std::int32_t chunkSize)
 {
     const VideoInfo& video = path.job->video;
@@ -58,6 +60,7 @@ void convertFrameOnScreen(ScreenPath& path, MovieBuffer& movie, std::int32_t chu
     putFrameAudio(path);
     writeFrameRecord(*path.screen, path.job->output, path.recordLength);
     finishRecord(path.job->output);
+    afterScreenFrame(*path.screen);
 }
 
 }  // namespace

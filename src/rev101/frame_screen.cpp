@@ -42,8 +42,6 @@ void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_
     writeOutputBytes(output, &screen.pixels[0], static_cast<std::size_t>(length));
 }
 
-int pollScreenKey(FrameScreen& screen)
-{
-    showPixelWindow(screen.window, false);
-    return pollWindowKey(screen.window);
-}
+void afterScreenFrame(FrameScreen& screen) { showPixelWindow(screen.window, false); }
+
+int pollScreenKey(FrameScreen& screen) { return pollWindowKey(screen.window); }

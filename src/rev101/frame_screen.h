@@ -77,6 +77,9 @@ void putSamples(FrameScreen& screen, std::int32_t offset, const std::int8_t* sam
 // Writes the screen's bytes 0 to length - 1 to the output.
 void writeFrameRecord(const FrameScreen& screen, OutputFile& output, std::int32_t length);
 
-// Shows what the screen holds (at most 25 times a second) and gives
-// the next key typed into its window, or noKey.
+// The last step of every frame: the screen, holding the record just
+// written, shown (at most 25 times a second).
+void afterScreenFrame(FrameScreen& screen);
+
+// The next key typed into the screen's window, or noKey.
 int pollScreenKey(FrameScreen& screen);

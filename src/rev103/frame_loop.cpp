@@ -1,16 +1,20 @@
 // One frame's way from chunk to record, in revision 1.03, top to bottom:
 //
-//   walkMovieChunks   avi/chunk_walk.h          reads a chunk's id and size; "00dc" or "00db" is a frame
-//   convertFrame      here                      one frame chunk: its rows, then its record
-//   readFrameRows     avi/chunk_walk.h          rows in the movie's order (bottom row first unless top-down),
-//                                               640 bytes of RGB555 each, 32 at a time; missing rows black
-//   reduceRowLanes    encoder/colour_reduction  RGB555 to 4-bit components, with the checkerboard when dithering
-//   encodeHamGroup    encoder/ham_row_group     the 32 rows to HAM6 codes side by side; the shown colours
-//                                               go to the preview
-//   packPlaneRow      encoder/bitplane_packer   codes to six 40-byte bitplanes, at the row's place in the image
-//   writeFrameRecord  here                      the image's rows top row first, then the frame's sound
-//                                               (readFrameAudio, audio/wav_reader), then finishRecord
-//                                               (output/tarvex_writer): the record reaches the file whole
+//   walkMovieChunks    avi/chunk_walk.h          reads a chunk's id and size, then polls the keys (q ends the
+//                                                walk here, between records); "00dc" or "00db" is a frame
+//   convertFrame       here                      one frame chunk: its rows, its record, its showing
+//   startPreviewFrame  preview/preview_window    whether the frame is drawn: only when a showing is due
+//   readFrameRows      avi/chunk_walk.h          rows in the movie's order (bottom row first unless top-down),
+//                                                640 bytes of RGB555 each, 32 at a time; missing rows black
+//   reduceRowLanes     encoder/colour_reduction  RGB555 to 4-bit components, with the checkerboard when dithering
+//   encodeHamGroup     encoder/ham_row_group     the 32 rows to HAM6 codes side by side; the shown colours
+//                                                go to the preview's pixels when the frame is drawn
+//   packPlaneRow       encoder/bitplane_packer   codes to six 40-byte bitplanes, at the row's place in the image
+//   writeFrameRecord   here                      the image's rows top row first, then the frame's sound
+//                                                (readFrameAudio, audio/wav_reader), then finishRecord
+//                                                (output/tarvex_writer): the record reaches the file whole
+//   afterPreviewFrame  preview/preview_window    the frame counted; a drawn frame shown in the window, the
+//                                                count in its title
 //
 // Every buffer on that way is set up once, in FramePath, before the first
 // chunk; nothing is allocated per frame.
@@ -75,7 +79,7 @@ void convertFrame(FramePath& path, ByteFile& movie, std::int32_t chunkSize)
         for (int i = 0; i < rows.count; ++i) packPlaneRow(path.codes[i], rows.y[i], path.image);
     });
     writeFrameRecord(path);
-    countPreviewFrame(*path.preview);
+    afterPreviewFrame(*path.preview);
 }
 
 }  // namespace

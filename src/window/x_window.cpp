@@ -30,11 +30,12 @@
 // Loaded when a window is wanted, as SDL is: linked, the libraries and
 // theirs would be mapped by every run without a display too, which costs
 // a run of one frame a tenth of its time.
-#define TARV_X_FUNCTIONS(F)                                                                                  \
-    F(XChangeProperty) F(XCheckTypedEvent) F(XCreateGC) F(XCreateImage) F(XCreatePixmap) F(XCreateWindow)    \
-    F(XEventsQueued) F(XFlush) F(XFreeGC) F(XInternAtoms) F(XLookupKeysym) F(XLookupString) F(XMapWindow)    \
-    F(XNextEvent) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler) F(XSetWMHints) F(XSetWMNormalHints) F(XSync) \
-    F(XClearWindow) F(XFree) F(XGetWindowProperty) F(XMoveResizeWindow) F(XRaiseWindow) F(XSendEvent)
+#define TARV_X_FUNCTIONS(F)                                                                                \
+    F(XChangeProperty) F(XCheckIfEvent) F(XCheckTypedEvent) F(XCreateGC) F(XCreateImage) F(XCreatePixmap)  \
+    F(XCreateWindow) F(XEventsQueued) F(XFlush) F(XFreeGC) F(XInternAtoms) F(XLookupKeysym)                \
+    F(XLookupString) F(XMapWindow) F(XNextEvent) F(XPutImage) F(XSetClassHint) F(XSetErrorHandler)         \
+    F(XSetWMHints) F(XSetWMNormalHints) F(XSync) F(XClearWindow) F(XFree) F(XGetWindowProperty)            \
+    F(XMoveResizeWindow) F(XRaiseWindow) F(XSendEvent)
 #define TARV_XEXT_FUNCTIONS(F) \
     F(XShmAttach) F(XShmCreateImage) F(XShmGetEventBase) F(XShmPutImage) F(XShmQueryExtension)
 #define TARV_XRENDER_FUNCTIONS(F)                                                                     \
@@ -514,12 +515,21 @@ void showXWindow(PixelWindow& window)
     w.shown = true;
 }
 
+Bool noEvent(Display*, XEvent*, XPointer) { return False; }
+
+// Everything the server has sent comes into the queue, also while the queue
+// still holds events: XEventsQueued reads the connection only when the
+// queue is empty, so a key typed behind a completion already queued would
+// wait for the next fetch. A search that matches nothing reads all that has
+// come, and never waits.
 void fetchXEvents(PixelWindow& window)
 {
     XWindow& w = stateOf(window);
     if (!reachable(w)) return;
     XServerCall call(w.server);
-    x.XEventsQueued(w.display, QueuedAfterFlush);
+    x.XFlush(w.display);
+    XEvent event;
+    x.XCheckIfEvent(w.display, &event, noEvent, nullptr);
 }
 
 // As SDL gives them: a key whose symbol without Shift is no printable

@@ -123,7 +123,7 @@ inline FrameBefore randomBefore(std::mt19937& random, const SourceRow& row)
 inline RowErrors steadyErrorsOf(const SourceRow& row, const FrameBefore& before, double weight)
 {
     RowErrors errors = errorsOf(row);
-    addSteadyTerm(steadyLines(row.depth, weight), row, before.row(), errors);
+    addSteadyTerm(weight, row, before.row(), errors);
     return errors;
 }
 

@@ -127,20 +127,43 @@ TEST(RowCoder, GreedyCodesPixelWordsAsTheConverters)
     }
 }
 
-TEST(SteadyTerm, AddsTheDistanceToTheShownValueWhereTheSourceStaysStill)
+// The term at weight 2: the distance to the value shown before moved by as
+// much as the source, and eight times the weight near a strong edge. The
+// row steps by 1 from column to column (no runs of equal pixels) but for a
+// strong edge after column 11 and a run of 10 columns of 200 from column 24.
+TEST(SteadyTerm, AddsTheDistanceToTheShownValueMovedWithTheSourceWhereItStaysStill)
 {
-    SourceRow row = sourceRow({{100, 100, 100}, {100, 100, 100}, {100, 100, 100}});
-    FrameBefore before{row, {}};
-    before.source.red[1] = 107;  // still: below the gate of 8
-    before.source.blue[2] = 92;  // moved
-    before.shown.pixel[0] = before.shown.pixel[1] = before.shown.pixel[2] = Rgb4{6, 0, 15};
-    RowErrors plain = errorsOf(row), steady = steadyErrorsOf(row, before, 2);
-    // 2 x (17 x (v - 6))^2 / 12 at value v of red, of blue from 15; a cost stops at its bound.
-    for (int x : {0, 1}) {
-        EXPECT_EQ(steady.pixel[x].component[componentRed][6], plain.pixel[x].component[componentRed][6]);
-        EXPECT_EQ(steady.pixel[x].component[componentRed][8], plain.pixel[x].component[componentRed][8] + 193);
-        EXPECT_EQ(steady.pixel[x].component[componentBlue][0], maxComponentCost);
+    std::vector<Rgb8> pixels(rowPixels);
+    for (int x = 0; x < rowPixels; ++x) {
+        auto level = static_cast<std::uint8_t>(x >= 24 && x < 34 ? 200 : (x < 12 ? 100 : 0) + x % 2);
+        pixels[static_cast<std::size_t>(x)] = Rgb8{level, level, level};
     }
+    SourceRow row = sourceRow(pixels);
+    FrameBefore before{row, {}};
+    before.source.red[1] = static_cast<std::uint8_t>(row.red[1] + 7);   // still: below the gate of 8
+    before.source.blue[2] = static_cast<std::uint8_t>(row.blue[2] - 8);  // moved
+    for (Rgb4& shown : before.shown.pixel) shown = Rgb4{6, 0, 15};
+    RowErrors plain = errorsOf(row), steady = steadyErrorsOf(row, before, 2);
+    struct Case {
+        int x, component, value, added;
+    };
+    for (Case c : {
+             Case{0, componentRed, 6, 0},        // 2 x (17 x (6 - 6))^2 / 12
+             Case{0, componentRed, 8, 193},      // 2 x (17 x (8 - 6))^2 / 12
+             Case{1, componentRed, 6, 8},        // 2 x (17 x 6 - (17 x 6 - 7))^2 / 12
+             Case{1, componentRed, 8, 280},      // 2 x (17 x 8 - (17 x 6 - 7))^2 / 12
+             Case{7, componentRed, 7, 48},       // 4 columns before the edge
+             Case{8, componentRed, 7, 385},      // 3 columns before it: 16 x (17 x (7 - 6))^2 / 12
+             Case{15, componentGreen, 1, 385},   // 3 columns after it
+             Case{16, componentGreen, 1, 48},    // 4 columns after it
+             Case{29, componentGreen, 1, 385},   // in a run that begins at an edge
+             Case{50, componentGreen, 1, 48},
+         }) {
+        int added = steady.pixel[c.x].component[c.component][c.value] - plain.pixel[c.x].component[c.component][c.value];
+        EXPECT_EQ(added, c.added) << "column " << c.x << ", component " << c.component << ", value " << c.value;
+    }
+    // A cost stops at its bound; the moved column gains nothing.
+    EXPECT_EQ(steady.pixel[0].component[componentBlue][0], maxComponentCost);
     for (int c = 0; c < 3; ++c)
         EXPECT_TRUE(std::equal(plain.pixel[2].component[c], plain.pixel[2].component[c] + 16, steady.pixel[2].component[c]));
 }
@@ -156,8 +179,8 @@ TEST(SteadyTerm, TheOnePassGivesThePlainFormsErrors)
         FrameBefore before = randomBefore(random, row);
         for (double weight : {0.1, 4.0}) {
             RowErrors expected = errorsOf(target), errors;
-            addSteadyTerm(steadyLines(row.depth, weight), row, before.row(), expected);
-            steadyRowErrors(SteadyErrors(row.depth, weight), target, row, before.row(), errors);
+            addSteadyTerm(weight, row, before.row(), expected);
+            steadyRowErrors(SteadyTerm(row.depth, weight), target, row, before.row(), errors);
             ASSERT_EQ(std::memcmp(&errors, &expected, sizeof errors), 0) << "kind " << static_cast<int>(kind) << ", weight " << weight;
         }
     }

@@ -1,4 +1,4 @@
-// The preview in memory: its colours, its drawing and its key poll, on
+// The preview in memory: its colours, its drawing, its showing and its key poll, on
 // SDL's dummy video driver, which keeps windows in memory.
 
 #include "preview/preview_window.h"
@@ -84,17 +84,16 @@ TEST_F(DummyPreview, TitleCountsTheFramesWhenItPresents)
     auto* window = static_cast<SDL_Window*>(preview->window.window);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 0 of 750");
     EXPECT_TRUE(startPreviewFrame(*preview));  // the first frame is drawn at once
-    countPreviewFrame(*preview);
     poll();
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 0 of 750") << "a key poll shows nothing";
+    afterPreviewFrame(*preview);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 1 of 750");
     EXPECT_FALSE(startPreviewFrame(*preview));  // straight after a showing nothing is due
-    countPreviewFrame(*preview);
-    poll();
+    afterPreviewFrame(*preview);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 1 of 750") << "an undrawn frame is not shown";
     ASSERT_TRUE(waitUntil([&] { return windowShowDue(preview->window); }));
     EXPECT_TRUE(startPreviewFrame(*preview));
-    countPreviewFrame(*preview);
-    poll();
+    afterPreviewFrame(*preview);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "tarvconv - frame 3 of 750");
 }
 

@@ -341,8 +341,10 @@ const OptionRow optionRows[] = {
      setSwitch<&Options::dither, false>},
     {"--steady", "WEIGHT",
      "pixel and optimal: the cost of a change from the frame\n"
-     "before where the source stays still, fewer flickering\n"
-     "fringes for a little error; 0 turns it off [0.1]",
+     "before that the source's own change does not ask for,\n"
+     "where it stays still, heavier near strong edges: fewer\n"
+     "flickering fringes for a little error; 0 turns it off\n"
+     "[0.1]",
      setSteady},
     {"--diffuse", "[=AMOUNT]",
      "pixel and optimal: add AMOUNT of each row's remaining\n"
