@@ -153,10 +153,15 @@ private:
 
 }  // namespace
 
+bool codesFromWords(const Options& options)
+{
+    return options.revision == Revision::rev101 || options.coder == CoderKind::greedy;
+}
+
 std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const PictureArea& area, ToggleChain& chain)
 {
     if (options.revision == Revision::rev101) return std::make_unique<GreedyCoder101>(chain);
-    if (options.coder == CoderKind::greedy) return std::make_unique<GreedyCoder>(options.dither);
+    if (codesFromWords(options)) return std::make_unique<GreedyCoder>(options.dither);
     CoderSettings settings;
     settings.steady = options.steady;
     settings.diffuse = options.diffuse;

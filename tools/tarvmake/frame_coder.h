@@ -44,7 +44,7 @@ struct SourceFrame {
     std::int64_t index;  // from 0, in the order of the movie
     int height;
     const std::uint8_t* rgb;
-    const std::uint8_t* words;
+    const std::uint8_t* words;  // for the coders that read them (codesFromWords)
     FrameRows rows;           // this frame's, for the coder to fill
     const FrameRows* before;  // the frame before's; none for the first
     CodingCounts* counts;     // this frame's, for the coder to fill
@@ -77,6 +77,9 @@ private:
 
 // The parity of the dropped bit of each component over a frame's words.
 RoundingToggles droppedBitParity(const std::uint8_t* words, int height);
+
+// Whether the coders that options choose read the frames' RGB555 words.
+bool codesFromWords(const Options& options);
 
 // A coder for one thread; the chain is shared by all threads of a run.
 std::unique_ptr<FrameCoder> makeFrameCoder(const Options& options, const PictureArea& area, ToggleChain& chain);

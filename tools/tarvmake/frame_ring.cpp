@@ -40,9 +40,10 @@ void measureSlot(const FrameShape& shape, BlurredError& blurred, FrameSlot& slot
 void codeSlot(const FrameShape& shape, FrameCoder& coder, FrameSlot& slot, FrameSlot* before)
 {
     placeFrame(slot.scaled.data(), shape.placement, shape.height, slot.rgb.data());
-    for (int y = 0; y < shape.height; ++y)
-        quantiseRow(slot.rgb.data() + static_cast<std::size_t>(rgbRowBytes) * y,
-                    slot.words.data() + static_cast<std::size_t>(rowInputBytes) * y);
+    if (shape.words)
+        for (int y = 0; y < shape.height; ++y)
+            quantiseRow(slot.rgb.data() + static_cast<std::size_t>(rgbRowBytes) * y,
+                        slot.words.data() + static_cast<std::size_t>(rowInputBytes) * y);
     FrameRows rowsBefore = before ? rowsOf(*before) : FrameRows{};
     coder.codeFrame(SourceFrame{slot.index, shape.height, slot.rgb.data(), slot.words.data(), rowsOf(slot),
                                 before ? &rowsBefore : nullptr, &slot.counts},
@@ -58,7 +59,7 @@ FrameRing::FrameRing(const FrameShape& shape, int threads, const CoderFactory& m
         auto slot = std::make_unique<FrameSlot>();
         slot->scaled.resize(static_cast<std::size_t>(3 * p.scaledWidth) * p.scaledHeight);
         slot->rgb.resize(static_cast<std::size_t>(rgbRowBytes) * shape.height);
-        slot->words.resize(static_cast<std::size_t>(rowInputBytes) * shape.height);
+        if (shape.words) slot->words.resize(static_cast<std::size_t>(rowInputBytes) * shape.height);
         slot->sound.resize(shape.soundBytes);
         slot->shown.resize(static_cast<std::size_t>(shape.height));
         if (shape.measure) slot->shownRgb.resize(slot->rgb.size());

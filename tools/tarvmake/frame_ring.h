@@ -25,7 +25,7 @@ struct FrameSlot {
     std::int64_t index;
     std::vector<std::uint8_t> scaled;  // ffmpeg's picture, scaledWidth x scaledHeight RGB triples
     std::vector<std::uint8_t> rgb;     // the frame, 320 x height triples
-    std::vector<std::uint8_t> words;   // the frame in RGB555 words
+    std::vector<std::uint8_t> words;   // the frame in RGB555 words, when the shape asks for them
     std::vector<std::uint8_t> sound;   // the frame's unsigned 8-bit samples, interleaved
     std::vector<ShownRow> shown;       // what the display shows of each row
     std::atomic<int> rowsCoded{0};     // how many of them, from the top
@@ -42,6 +42,7 @@ struct FrameShape {
     int height;
     std::size_t soundBytes;
     bool measure;  // each coded picture's squared errors against the frame
+    bool words;    // each frame's RGB555 words too (greedy coders, the converters' inputs)
 };
 
 class FrameRing {

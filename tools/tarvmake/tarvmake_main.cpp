@@ -271,7 +271,8 @@ std::int64_t convertFrames(const Options& options, Plan& plan, const FrameOutput
 {
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
-    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats}, threadCount(options),
+    bool words = codesFromWords(options) || !options.keepInputs.empty();
+    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats, words}, threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     bool ownPicture = !options.picture.empty();
     FfmpegRun pictureRun(plan.programs, ownPicture ? plan.still.media : plan.input.media,
