@@ -20,9 +20,10 @@ void checkTime(double seconds, int fps)
     if (!std::isfinite(seconds) || seconds < 0) std::abort();
     std::int64_t frames = framesFor(seconds, fps);
     if (frames < 0 || frames > mostFrames) std::abort();
-    // ffmpeg gets the time as text; it must read back as the same time.
+    // ffmpeg gets the time as text, to the microsecond; it must read back as
+    // the same time, within that rounding and the few last bits of a double.
     std::optional<double> again = parseTime(secondsText(seconds));
-    if (!again || std::fabs(*again - seconds) > std::max(5e-7, seconds * 1e-15)) std::abort();
+    if (!again || std::fabs(*again - seconds) > 5e-7 + seconds * 1e-15) std::abort();
 }
 
 }  // namespace
