@@ -458,18 +458,23 @@ std::uint8_t& componentOf(Rgb4& colour, int component)
 int pairHalf(int p, int q) { return baseHalf(p) == baseHalf(q) ? baseHalf(p) : -1; }
 
 // Of the states at a column that differ from `state` in component C only,
-// the cheapest, by the tables before the column. The kept components'
-// errors are the same for all of them and left out.
+// the cheapest, by the tables before the column, the lowest value of
+// equals. The forward pass kept their least cost: `cell`, the column's own
+// table cell of the state's two kept components, is that least plus the
+// kept components' errors, less the least cost before (modulo 2^16, as the
+// step sums; the least is below 2^16). So the first value whose cost reaches
+// it is the cheapest, and the values after it need not be costed.
 template <int C>
-Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state)
+Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state, unsigned cell)
 {
     int r = state.red, g = state.green, b = state.blue;
     int half = C == componentRed ? pairHalf(g, b) : C == componentGreen ? pairHalf(r, b) : pairHalf(r, g);
-    // Each cost with its value in the low four bits: the least key is the
-    // cheapest value, the lowest of equals, and the least of sixteen keys
-    // needs no chain of choices.
-    unsigned least = ~0u;
-    for (int v = 0; v < 16; ++v) {
+    unsigned kept = C == componentRed     ? errors.component[componentGreen][g] + errors.component[componentBlue][b]
+                    : C == componentGreen ? errors.component[componentRed][r] + errors.component[componentBlue][b]
+                                          : errors.component[componentRed][r] + errors.component[componentGreen][g];
+    auto least = static_cast<std::uint16_t>(cell - kept + before.least);
+    int v = 0;
+    for (; v < 15; ++v) {
         unsigned way;
         if constexpr (C == componentRed)
             way = std::min({before.overRed[g][b], before.overGreen[v][b], before.overBlue[v][g]});
@@ -478,18 +483,17 @@ Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 st
         else
             way = std::min({before.overRed[g][v], before.overGreen[r][v], before.overBlue[r][g]});
         if (half >= 0 && baseHalf(v) == half) way = std::min(way, unsigned{before.least});
-        least = std::min(least, (way + errors.component[C][v]) << 4 | static_cast<unsigned>(v));
+        if (way + errors.component[C][v] == least) break;
     }
-    unsigned best = least & 15;
-    componentOf(state, C) = static_cast<std::uint8_t>(best);
+    componentOf(state, C) = static_cast<std::uint8_t>(v);
     return state;
 }
 
-Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state, int component)
+Rgb4 cheapestAlong(const StateTables& before, const PixelErrors& errors, Rgb4 state, int component, unsigned cell)
 {
-    if (component == componentRed) return cheapestAlong<componentRed>(before, errors, state);
-    if (component == componentGreen) return cheapestAlong<componentGreen>(before, errors, state);
-    return cheapestAlong<componentBlue>(before, errors, state);
+    if (component == componentRed) return cheapestAlong<componentRed>(before, errors, state, cell);
+    if (component == componentGreen) return cheapestAlong<componentGreen>(before, errors, state, cell);
+    return cheapestAlong<componentBlue>(before, errors, state, cell);
 }
 
 }  // namespace
@@ -501,7 +505,7 @@ Rgb4 OptimalCoder::cheapestState(const RowErrors& errors, int x) const
     const auto& overRed = tables_[x]->overRed;
     int cell = static_cast<int>(std::find(&overRed[0][0], &overRed[0][0] + 256, tables_[x]->least) - &overRed[0][0]);
     Rgb4 state{0, static_cast<std::uint8_t>(cell >> 4), static_cast<std::uint8_t>(cell & 15)};
-    return cheapestAlong(tablesBefore(x), errors.pixel[x], state, componentRed);
+    return cheapestAlong(tablesBefore(x), errors.pixel[x], state, componentRed, tables_[x]->least);
 }
 
 namespace {
@@ -583,6 +587,6 @@ void OptimalCoder::traceBack(const RowErrors& errors, int width, CodeRow& codes,
         int component = green <= red && green <= blue ? componentGreen : red <= blue ? componentRed : componentBlue;
         static constexpr HamCode controls[3] = {hamSetRed, hamSetGreen, hamSetBlue};
         codes.code[x] = static_cast<HamCode>(controls[component] | componentOf(state, component));
-        if (x > 0) state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component);
+        if (x > 0) state = cheapestAlong(tablesBefore(x - 1), errors.pixel[x - 1], state, component, std::min({green, red, blue}));
     }
 }
