@@ -83,7 +83,7 @@ long allocationsOfTarvmakeFrames(int frames, bool optimal)
     if (optimal) options.coder = CoderKind::optimal;
     else options.revision = Revision::rev101;
     MovieFormat format{25, 216, 22050, 2};
-    FrameShape shape{Placement{320, 150, 0, 33}, 216, 2 * 882, optimal, true};
+    FrameShape shape{Placement{320, 150, 0, 33}, 216, 2 * 882, optimal, true, optimal};
     long before = allocations;
     {
         TarvexSink sink(space.path("out.trv"), format);

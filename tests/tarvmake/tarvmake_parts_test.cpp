@@ -148,7 +148,7 @@ std::vector<RgbFrame> stillWithNoise(int frames, int height)
 
 std::vector<FrameImage> codeOnThreads(const Options& options, int threads, const std::vector<RgbFrame>& rgb, int height)
 {
-    FrameShape shape{Placement{frameWidth, height, 0, 0}, height, 0, false, codesFromWords(options)};
+    FrameShape shape{Placement{frameWidth, height, 0, 0}, height, 0, false, codesFromWords(options), !codesFromWords(options)};
     ToggleChain chain;
     std::vector<FrameImage> coded(rgb.size());
     FrameRing ring(shape, threads, [&] { return makeFrameCoder(options, pictureArea(shape.placement, shape.height), chain); });

@@ -95,6 +95,8 @@ bool sameRgbRow(const std::uint8_t* a, const std::uint8_t* b) { return std::memc
 // The coders that choose by error take the frame's 8-bit rows. With the
 // steady term, row y waits until the frame before has coded its row y:
 // frames coded side by side move down their rows one behind the other.
+// Each row's source stays in the frame's rows, where the frame after reads
+// it instead of making it again from the 8-bit row.
 //
 // A row whose source is the same as in the frame before is shown as it was
 // there, its packed bytes taken over: a still picture and the frames that a
@@ -112,22 +114,22 @@ public:
         counts = CodingCounts{};
         for (int y = 0; y < frame.height; ++y) {
             const std::uint8_t* rgb = rgbRow(frame.rgb, y);
-            sourceRowFromRgb24(rgb, row_);
+            SourceRow& row = frame.rows.source[y];
+            sourceRowFromRgb24(rgb, row);
             if (before) {
                 for (int coded; (coded = before->coded->load(std::memory_order_acquire)) <= y;) before->coded->wait(coded);
                 if (coder_.mayRepeat(y, counts.repeatedRows) && sameRgbRow(rgb, rgbRow(before->rgb, y))) {
                     frame.rows.shown[y] = before->shown[y];
                     image.rows[y] = before->image->rows[y];
-                    coder_.repeatRow(row_, y, frame.rows.shown[y]);
+                    coder_.repeatRow(row, y, frame.rows.shown[y]);
                     ++counts.repeatedRows;
                     publish(frame.rows, y);
                     continue;
                 }
-                sourceRowFromRgb24(rgbRow(before->rgb, y), rowBefore_);
-                RowBefore rowBefore{rowBefore_, before->shown[y].pixel};
-                coder_.codeRow(row_, y, codes_, frame.rows.shown[y], &rowBefore);
+                RowBefore rowBefore{before->source[y], before->shown[y].pixel};
+                coder_.codeRow(row, y, codes_, frame.rows.shown[y], &rowBefore);
             } else {
-                coder_.codeRow(row_, y, codes_, frame.rows.shown[y]);
+                coder_.codeRow(row, y, codes_, frame.rows.shown[y]);
             }
             ++counts.rows;
             counts.columns += rowPixels;
@@ -147,7 +149,6 @@ private:
 
     RowCoder coder_;
     bool steady_;
-    SourceRow row_, rowBefore_;
     CodeRow codes_;
 };
 

@@ -25,6 +25,7 @@ namespace tarvmake {
 // each row once its shown colours are in place.
 struct FrameRows {
     const std::uint8_t* rgb;
+    SourceRow* source;  // each row as the coders that choose by error read it, which they fill
     ShownRow* shown;
     std::atomic<int>* coded;
     FrameImage* image;  // the rows packed, each before it is published

@@ -28,7 +28,10 @@ constexpr int lowestPriority = 19;
 // ffmpeg runs it starts, keep the caller's.
 void giveWayToDecoding() { setpriority(PRIO_PROCESS, 0, lowestPriority); }
 
-FrameRows rowsOf(FrameSlot& slot) { return FrameRows{slot.rgb.data(), slot.shown.data(), &slot.rowsCoded, &slot.image}; }
+FrameRows rowsOf(FrameSlot& slot)
+{
+    return FrameRows{slot.rgb.data(), slot.source.data(), slot.shown.data(), &slot.rowsCoded, &slot.image};
+}
 
 void measureSlot(const FrameShape& shape, BlurredError& blurred, FrameSlot& slot)
 {
@@ -61,6 +64,7 @@ FrameRing::FrameRing(const FrameShape& shape, int threads, const CoderFactory& m
         slot->rgb.resize(static_cast<std::size_t>(rgbRowBytes) * shape.height);
         if (shape.words) slot->words.resize(static_cast<std::size_t>(rowInputBytes) * shape.height);
         slot->sound.resize(shape.soundBytes);
+        if (shape.source) slot->source.resize(static_cast<std::size_t>(shape.height));
         slot->shown.resize(static_cast<std::size_t>(shape.height));
         if (shape.measure) slot->shownRgb.resize(slot->rgb.size());
         slots_.push_back(std::move(slot));

@@ -27,6 +27,7 @@ struct FrameSlot {
     std::vector<std::uint8_t> rgb;     // the frame, 320 x height triples
     std::vector<std::uint8_t> words;   // the frame in RGB555 words, when the shape asks for them
     std::vector<std::uint8_t> sound;   // the frame's unsigned 8-bit samples, interleaved
+    std::vector<SourceRow> source;     // each row for the coders that choose by error, when the shape asks
     std::vector<ShownRow> shown;       // what the display shows of each row
     std::atomic<int> rowsCoded{0};     // how many of them, from the top
     FrameImage image;
@@ -43,6 +44,7 @@ struct FrameShape {
     std::size_t soundBytes;
     bool measure;  // each coded picture's squared errors against the frame
     bool words;    // each frame's RGB555 words too (greedy coders, the converters' inputs)
+    bool source;   // room for each row as the coders that choose by error read it
 };
 
 class FrameRing {

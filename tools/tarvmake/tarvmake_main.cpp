@@ -272,7 +272,8 @@ std::int64_t convertFrames(const Options& options, Plan& plan, const FrameOutput
     ToggleChain chain;
     auto soundBytes = static_cast<std::size_t>(tarvexHeaderOf(plan.format).samplesPerFrame) * options.channels;
     bool words = codesFromWords(options) || !options.keepInputs.empty();
-    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats, words}, threadCount(options),
+    FrameRing ring(FrameShape{plan.placement, options.height, soundBytes, options.stats, words, !codesFromWords(options)},
+                   threadCount(options),
                    [&] { return makeFrameCoder(options, pictureArea(plan.placement, options.height), chain); });
     bool ownPicture = !options.picture.empty();
     FfmpegRun pictureRun(plan.programs, ownPicture ? plan.still.media : plan.input.media,
