@@ -431,6 +431,51 @@ TEST_F(TarvmakeMakes, AnInterlacedMovieIsDeinterlaced)
     EXPECT_NE(firstDifference(byDefault, tarvexFrom({"--no-deinterlace"}, movie, folder + "/off.trv")), "");
 }
 
+// ffmpeg scales the pictures before the frame rate repeats them, for a movie no faster than the film, and
+// after it drops some of a faster one's: the same film as with the scaling always after the frame rate,
+// as a stand-in for ffmpeg that puts it there shows, with the filters tarvmake asked for in its log.
+struct ScalingOrderCase {
+    const char* name;
+    const std::string& (Clips::*clip)();
+    std::vector<std::string> options;
+    bool scalesFirst;
+};
+
+void PrintTo(const ScalingOrderCase& c, std::ostream* out) { *out << c.name; }
+
+const ScalingOrderCase scalingOrderCases[] = {
+    {"slower_10_of_25", &Clips::squeezedGif, {}, true},
+    {"as_fast_30_of_30", &Clips::halves, {"--fps", "30", "--aspect", "ntsc"}, true},
+    {"faster_25_of_12", &Clips::pattern, {"--fps", "12", "--coder", "pixel"}, false},
+};
+
+class TarvmakeScalingOrder : public TarvmakeTest, public testing::WithParamInterface<ScalingOrderCase> {};
+
+TEST_P(TarvmakeScalingOrder, GivesTheSameFilm)
+{
+    const ScalingOrderCase& c = GetParam();
+    std::string standIn = folder + "/ffmpeg", log = folder + "/filters.log";
+    std::string script = "#!/bin/sh\nfor a do\n  shift\n  case $a in *fps=*)\n    echo \"$a\" >>'" + log +
+                         "'\n    a=$(printf '%s' \"$a\" | sed -E 's/(scale=[^,]*),(fps=[^,]*)/\\2,\\1/')\n  esac\n"
+                         "  set -- \"$@\" \"$a\"\ndone\nexec ffmpeg \"$@\"\n";
+    writeFileBytes(standIn, Bytes(script.begin(), script.end()));
+    chmod(standIn.c_str(), 0755);
+    Bytes film = tarvexFrom(c.options, (clips.*c.clip)(), folder + "/film.trv");
+    ASSERT_GT(readTarvexLayout(film).records, 0);
+
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--quiet", (clips.*c.clip)(), folder + "/after.trv"});
+    ProgramResult run = runTarvmake(arguments, {"TARVMAKE_FFMPEG=" + standIn, "TARVMAKE_FFPROBE=/usr/bin/ffprobe"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(firstDifference(film, readFileBytes(folder + "/after.trv")), "");
+    Bytes asked = readFileBytes(log);
+    std::string filters(asked.begin(), asked.end());
+    EXPECT_EQ(filters.find(",fps=") > filters.find(",scale="), c.scalesFirst) << filters;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvmakeScalingOrder, testing::ValuesIn(scalingOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Pixel art scaled ten times: nearest copies each pixel, so the scaled frames (as --keep-inputs writes
 // them) hold its two colours alone; bicubic, ffmpeg's own, blends them at every edge.
 TEST_F(TarvmakeMakes, TheScalerNearestKeepsPixelArtSharp)

@@ -297,10 +297,12 @@ TEST(DroppedBitParity, IsTheRoundingsTogglesAfterTheFrame)
 TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
 {
     ProbedMovie movie = parseProbe("stream|codec_type=audio\n"
-                                   "stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45\n"
-                                   "stream|codec_type=video|width=10|height=10|sample_aspect_ratio=1:1\n"
+                                   "stream|codec_type=video|width=720|height=576|sample_aspect_ratio=64:45|"
+                                   "avg_frame_rate=30000/1001\n"
+                                   "stream|codec_type=video|width=10|height=10|sample_aspect_ratio=1:1|avg_frame_rate=5/1\n"
                                    "format|start_time=1.400000|duration=3.452145\n");
     EXPECT_TRUE(movie.hasVideo);
+    EXPECT_NEAR(*movie.frameRate, 30000.0 / 1001, 1e-9);
     EXPECT_TRUE(movie.hasSound);
     EXPECT_NEAR(movie.displayAspect, 16.0 / 9, 1e-9);
     EXPECT_NEAR(*movie.duration, 3.452145, 1e-9);
@@ -310,6 +312,8 @@ TEST(ParseProbe, ReadsStreamsAspectRotationAndTimes)
                                     "side_data|side_data_type=Display Matrix|rotation=-90\n"
                                     "format|start_time=N/A|duration=N/A\n");
     EXPECT_FALSE(turned.hasSound);
+    EXPECT_FALSE(turned.frameRate);
+    EXPECT_FALSE(parseProbe("stream|codec_type=video|width=4|height=3|avg_frame_rate=0/0\n").frameRate);
     EXPECT_NEAR(turned.displayAspect, 9.0 / 16, 1e-9);
     EXPECT_FALSE(turned.duration);
     EXPECT_EQ(turned.startTime, 0);

@@ -1,5 +1,6 @@
 #include "tarvmake/ffmpeg_commands.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,7 @@ std::vector<std::string> probeCommand(const MovieInput& input)
     std::vector<std::string> command{"ffprobe", "-v", "error", "-hide_banner"};
     if (input.imageSequence) command.insert(command.end(), {"-f", "image2"});
     command.insert(command.end(), {"-show_entries",
-                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio,field_order:"
+                                   "stream=codec_type,codec_name,width,height,sample_aspect_ratio,field_order,avg_frame_rate:"
                                    "stream_disposition=attached_pic:"
                                    "stream_side_data=rotation:"
                                    "format=duration,start_time",
@@ -60,6 +61,16 @@ double sampleAspect(const std::string& line)
     return static_cast<double>(num) / den;
 }
 
+// "30000/1001"; none for "0/0", which ffprobe gives where it does not know.
+std::optional<double> frameRate(const std::string& line)
+{
+    std::size_t at = line.find("|avg_frame_rate=");
+    if (at == std::string::npos) return std::nullopt;
+    long long num = 0, den = 0;
+    if (std::sscanf(line.c_str() + at + 16, "%lld/%lld", &num, &den) != 2 || num <= 0 || den <= 0) return std::nullopt;
+    return static_cast<double>(num) / static_cast<double>(den);
+}
+
 }  // namespace
 
 ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspect)
@@ -82,6 +93,7 @@ ProbedMovie parseProbe(const std::string& text, std::optional<double> pixelAspec
                 movie.displayAspect = width > 0 && height > 0 && std::isfinite(shown) && shown > 0 ? shown : 4.0 / 3;
                 std::string order = textField(line, "field_order");
                 movie.interlaced = order == "tt" || order == "bb" || order == "tb" || order == "bt";
+                movie.frameRate = frameRate(line);
             }
         } else if (line.rfind("format|", 0) == 0) {
             inFirstVideo = false;
@@ -147,9 +159,10 @@ void append(std::vector<std::string>& command, std::initializer_list<std::string
 }
 
 // ffmpeg's own way of scaling, bicubic, is left as it stands.
-std::string scaleTo(const Placement& p, Scaler scaler)
+std::string scaleTo(const Placement& p, Scaler scaler, std::optional<int> threads = std::nullopt)
 {
     std::string filter = "scale=" + std::to_string(p.scaledWidth) + ":" + std::to_string(p.scaledHeight);
+    if (threads) filter += ":threads=" + std::to_string(*threads);
     switch (scaler) {
     case Scaler::bilinear: return filter + ":flags=bilinear";
     case Scaler::nearest: return filter + ":flags=neighbor";
@@ -177,16 +190,36 @@ std::string filterValue(const std::string& text)
     return graph;
 }
 
+int scaleThreadsFor(int processors) { return std::clamp(processors, 1, 4); }
+
+namespace {
+
+// Scaling a large picture is the costliest of ffmpeg's filters, so it runs
+// where there are fewer pictures: before the frame rate's filter where
+// that repeats pictures (a video slower than the film, or as fast), after
+// it where it drops some. Either order gives the same frames.
+bool scalesBeforeRate(const Options& options, const PictureFilters& filters)
+{
+    if (!filters.frameRate) return false;
+    double pictures = *filters.frameRate * (filters.deinterlace ? 2 : 1);  // a picture of each field
+    return pictures <= options.fps;
+}
+
+}  // namespace
+
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
-                                        const Placement& p, std::optional<std::int64_t> frames, bool deinterlace,
-                                        const std::optional<BurntSubtitles>& subtitles)
+                                        const Placement& p, std::optional<std::int64_t> frames,
+                                        const PictureFilters& pictureFilters)
 {
     std::vector<std::string> command = readInput(options, input, first);
     // The first video stream that is not a cover; a picture of each field, which the frame rate then picks from.
-    std::string filters = "setpts=" + fromFirst(first) + (deinterlace ? ",bwdif=mode=send_field:deint=all" : "") +
-                          ",fps=" + std::to_string(options.fps) + ":start_time=0," + scaleTo(p, options.scaler);
+    std::string rate = "fps=" + std::to_string(options.fps) + ":start_time=0";
+    std::string scale = scaleTo(p, options.scaler, pictureFilters.scaleThreads);
+    bool scaleFirst = scalesBeforeRate(options, pictureFilters);
+    std::string filters = "setpts=" + fromFirst(first) + (pictureFilters.deinterlace ? ",bwdif=mode=send_field:deint=all" : "") +
+                          "," + (scaleFirst ? scale + "," + rate : rate + "," + scale);
     // Drawn at the size they are shown, on the subtitles' own clock.
-    if (subtitles)
+    if (const std::optional<BurntSubtitles>& subtitles = pictureFilters.subtitles)
         filters += ",setpts=PTS+" + secondsText(subtitles->firstAt) + "/TB,subtitles=filename=" +
                    filterValue(subtitles->media) + ",setpts=PTS-" + secondsText(subtitles->firstAt) + "/TB";
     append(command, {"-map", "0:V:0", "-vf", filters});

@@ -27,6 +27,7 @@ struct ProbedMovie {
     bool hasCover = false;            // a still picture attached, as an audio file's cover
     bool hasSound = false;
     bool interlaced = false;          // the video's field order is one of top or bottom first
+    std::optional<double> frameRate;  // the video's pictures a second, on average, where it says
     double displayAspect = 0;         // width over height as shown, rotation applied: the video's, else the cover's
     std::optional<double> duration;   // seconds
     double startTime = 0;             // of the earliest stream, seconds
@@ -47,10 +48,23 @@ struct BurntSubtitles {
     double firstAt;
 };
 
-// deinterlace: the video's fields made whole pictures before they are scaled.
+// How ffmpeg's filters make the movie's pictures.
+struct PictureFilters {
+    bool deinterlace;                         // the video's fields made whole pictures before they are scaled
+    std::optional<double> frameRate;          // the video's own, as probed
+    int scaleThreads;                         // ffmpeg's threads for the scaling
+    std::optional<BurntSubtitles> subtitles;
+};
+
+// At most this many threads scale: ffmpeg would cut each picture into one
+// slice a processor and wake a thread for every slice of every picture,
+// which costs more than the slices save past a few (on a virtual machine
+// above all, where a wake-up is slow). The slices give the same pixels.
+int scaleThreadsFor(int processors);
+
 std::vector<std::string> pictureCommand(const Options& options, const MovieInput& input, double first,
                                         const Placement& placement, std::optional<std::int64_t> frames,
-                                        bool deinterlace, const std::optional<BurntSubtitles>& subtitles);
+                                        const PictureFilters& filters);
 
 // text as one value of a filter's option, in a filter graph: escaped for
 // the option, and that again for the graph.

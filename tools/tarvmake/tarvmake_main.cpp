@@ -213,8 +213,9 @@ std::vector<std::string> picturesCommand(const Options& options, const Plan& pla
     case Pictures::black: return blackCommand(options, plan.placement, *plan.limit);
     case Pictures::movie: break;
     }
-    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit,
-                          options.deinterlace.value_or(plan.movie.interlaced), plan.subtitles);
+    PictureFilters filters{options.deinterlace.value_or(plan.movie.interlaced), plan.movie.frameRate,
+                           scaleThreadsFor(usableCores()), plan.subtitles};
+    return pictureCommand(options, plan.input, plan.first, plan.placement, plan.limit, filters);
 }
 
 // ffmpeg's image sequences find no decoder for GIF pictures.
